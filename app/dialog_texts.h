@@ -1,0 +1,25 @@
+#pragma once
+// Texts and defaults the main dialog starts with, shared by the dialog and the command-line
+// program (which plays the same dialog without a window).
+
+#include <string_view>
+
+namespace vexa::texts {
+
+inline constexpr std::string_view dialog_caption = "VEXA Firmware Update Utility v2.0";
+inline constexpr std::string_view about_caption = "VEXA Firmware Update Utility";
+inline constexpr std::string_view about_version_line = "VEXA Firmware Update Utility, Version 2.0";
+inline constexpr std::string_view about_notice_line = "Copyright (C) 2026 VEXA. All rights reserved.";
+inline constexpr std::string_view about_menu_item = "&About Fennick";
+inline constexpr std::string_view sockets_init_failed = "Windows sockets initialization failed.";
+
+inline constexpr std::string_view default_device_ip = "192.168.1.200";
+inline constexpr std::string_view default_local_ip = "192.168.1.1";
+inline constexpr std::string_view default_mac = "00-1A-B6-00-00-01";
+
+inline constexpr std::string_view pane_not_connected = "Not Connected....";
+inline constexpr std::string_view pane_time_unknown = "TTD ---.--- sec";
+inline constexpr std::string_view pane_idle = "Idle....";
+inline constexpr std::string_view pane_time_zero = "TTD 000.000 sec";
+
+}  // namespace vexa::texts

@@ -1,0 +1,40 @@
+#pragma once
+// The dialog without a window: the form's fields hold what the options gave, and every display
+// operation goes to an event sink.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/control_ids.h"
+#include "app/display_operations.h"
+#include "cli/event_sink.h"
+
+namespace vexa::cli {
+
+class ConsoleDisplay final : public DisplayOperations {
+ public:
+  explicit ConsoleDisplay(std::unique_ptr<EventSink> sink) : sink_(std::move(sink)) {}
+
+  void set_progress(unsigned board, unsigned position) override;
+  void set_status_label(unsigned board, std::string_view text) override;
+  void set_status_pane(unsigned pane, std::string_view text) override;
+  void set_control_enabled(int control_id, bool enabled) override;
+  void set_control_text(int control_id, std::string_view text) override;
+  std::string control_text(int control_id) override;
+  void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
+                   MessageOwner owner) override;
+
+  EventSink& sink() { return *sink_; }
+
+ private:
+  std::unique_ptr<EventSink> sink_;
+  std::map<int, std::string> texts_;
+  std::map<int, bool> enabled_;
+  // Only changes are shown: a progress value that did not move is not repeated.
+  std::array<std::optional<unsigned>, board_count> progress_{};
+};
+
+}  // namespace vexa::cli

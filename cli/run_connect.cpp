@@ -1,0 +1,22 @@
+#include "app/control_ids.h"
+#include "cli/cli_options.h"
+#include "link/device_connection.h"
+
+namespace vexa::cli {
+
+int run_connect(const CommonOptions& options, const std::string& device_ip) {
+  ConsoleDisplay display(make_sink(options));
+  display.set_control_text(control::device_ip_field, device_ip);
+  link::CommandLink link(stderr_log());
+  link::DeviceConnection connection(link);
+  const link::ConnectOutcome outcome = connection.on_connect_button(display);
+  const bool found = outcome == link::ConnectOutcome::connected;
+  display.sink().result(
+      std::string("\"command\":\"connect\",\"device_ip\":") + json_string(device_ip) +
+          ",\"found\":" + (found ? "true" : "false"),
+      found ? "connect: device found at " + device_ip : "connect: no device at " + device_ip);
+  if (interrupt_request().is_raised()) return exit_status::stopped;
+  return found ? exit_status::ok : exit_status::failed;
+}
+
+}  // namespace vexa::cli

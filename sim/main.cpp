@@ -1,0 +1,73 @@
+// vexa-sim: a simulated VEXA device for tests, demos and training. Listens on the device address
+// until SIGINT or SIGTERM and logs what it sees on standard error.
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "platform/ipv4_address.h"
+#include "platform/log_sink.h"
+#include "sim/sim_device.h"
+
+namespace {
+
+std::optional<vexa::Ipv4Address> parse_address(const std::string& text) {
+  return vexa::Ipv4Address::parse(text);
+}
+
+// Blocks the stop signals in every thread, so the one sigwait below takes them.
+sigset_t block_stop_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"vexa-sim: a simulated VEXA device (main board, four channel boards, boot loader)"};
+  app.set_version_flag("--version", "vexa-sim 2.0.0");
+  std::string device_ip = "192.168.1.200";
+  std::string mac = "00-1A-B6-00-00-01";
+  std::string out_dir;
+  vexa::sim::SimOptions options;
+  std::string foreign;
+  unsigned refusal = 0;
+  app.add_option("--device-ip", device_ip, "address the device listens on")
+      ->check(CLI::ValidIPV4);
+  app.add_option("--mac", mac, "MAC address the device answers to");
+  app.add_option("--out", out_dir, "folder for the images the device received");
+  app.add_option("--link-port", options.link_port, "UDP port of the command link");
+  app.add_flag("--silent", options.link_faults.silent, "never answer on the command link");
+  auto* refuse = app.add_option("--refuse-connect", refusal,
+                                "answer the connect request with this byte 0 (a refusal)")
+                     ->check(CLI::Range(0, 255));
+  app.add_option("--foreign-reply-from", foreign,
+                 "send a decoy reply from this (local) address before each answer")
+      ->check(CLI::ValidIPV4);
+  app.add_flag("--empty-reply", options.link_faults.empty_reply, "answer with empty datagrams");
+  app.add_flag("--oversized-reply", options.link_faults.oversized_reply,
+               "answer with 65-byte datagrams");
+  CLI11_PARSE(app, argc, argv);
+
+  options.device_ip = *parse_address(device_ip);
+  if (refuse->count() > 0) options.link_faults.refusal = static_cast<std::uint8_t>(refusal);
+  if (!foreign.empty()) options.link_faults.foreign_first = parse_address(foreign);
+  options.log = [](std::string_view line) {
+    std::fprintf(stderr, "vexa-sim: %.*s", static_cast<int>(line.size()), line.data());
+  };
+
+  const sigset_t stop_signals = block_stop_signals();
+  vexa::sim::SimDevice device(options);
+  if (const std::error_code error = device.start()) return 1;
+  std::fprintf(stderr, "vexa-sim: ready\n");
+  int signal = 0;
+  sigwait(&stop_signals, &signal);
+  std::fprintf(stderr, "vexa-sim: stopping on signal %d\n", signal);
+  return 0;
+}
