@@ -1,0 +1,29 @@
+#include <array>
+
+#include "app/dialog_texts.h"
+#include "app/qt/dialog_template.h"
+
+namespace vexa::gui {
+
+namespace {
+
+using K = ControlKind;
+constexpr int none = no_control_id;
+// The id the OK command has in every dialog.
+constexpr int ok_button = 1;
+
+// The notice line is wider than the box; it is clipped at the box's edge.
+constexpr std::array<ControlTemplate, 4> controls{{
+    {none, K::icon, "", 14, 14, 21, 20, true, false},
+    {none, K::label_left, texts::about_version_line, 42, 14, 167, 8, true, false},
+    {none, K::label_left, texts::about_notice_line, 42, 26, 230, 8, true, false},
+    {ok_button, K::default_push_button, "OK", 180, 61, 50, 14, true, true},
+}};
+
+constexpr DialogTemplate about_dialog{texts::about_caption, 239, 81, controls};
+
+}  // namespace
+
+const DialogTemplate& aboutDialogTemplate() { return about_dialog; }
+
+}  // namespace vexa::gui

@@ -1,0 +1,213 @@
+// Connect and Disconnect against the simulated device on loopback, each case on its own address.
+
+#include "link/device_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include "app/control_ids.h"
+#include "sim/sim_device.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/test_network.h"
+
+namespace vexa::link {
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::testing::loopback;
+using vexa::testing::RecordingDisplay;
+
+const std::vector<std::string> connected_events{
+    "box Device Status|Device Found|information",
+    "text 1000 Disconnect Device",
+    "enable 1010",
+    "enable 1011",
+    "enable 1012",
+    "enable 1014",
+    "enable 1013",
+    "disable 1040",
+    "disable 1041",
+    "disable 1024",
+    "pane 0 Idle....",
+    "pane 1 TTD 000.000 sec",
+};
+
+const std::vector<std::string> no_device_events{
+    "box Device Status|ERR_PGM00 : No Device Found|error",
+    "text 1000 Connect Ethernet",
+    "disable 1010",
+    "disable 1011",
+    "disable 1012",
+    "disable 1014",
+    "disable 1013",
+};
+
+// One simulated device, one host-side link and a recording display.
+struct Bench {
+  explicit Bench(Ipv4Address device_ip, sim::LinkFaults faults = {})
+      : sim([&] {
+          sim::SimOptions options;
+          options.device_ip = device_ip;
+          options.link_port = vexa::testing::test_port(device_port);
+          options.link_faults = faults;
+          return options;
+        }()),
+        link(
+            [this](std::string_view line) {
+              const std::lock_guard lock(mutex);
+              log.emplace_back(line);
+            },
+            vexa::testing::test_port(device_port)),
+        connection(link) {
+    display.type(control::device_ip_field, device_ip.to_string());
+  }
+
+  bool logged(std::string_view line) {
+    const std::lock_guard lock(mutex);
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+
+  sim::SimDevice sim;
+  std::mutex mutex;
+  std::vector<std::string> log;
+  CommandLink link;
+  DeviceConnection connection;
+  RecordingDisplay display;
+};
+
+TEST(DeviceConnection, FindsTheDeviceThenDisconnectsWithoutTraffic) {
+  Bench bench(loopback(41));
+  ASSERT_FALSE(bench.sim.start());
+  const int references = SocketLibrary::references();
+
+  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::connected);
+  EXPECT_EQ(bench.display.events(), connected_events);
+  EXPECT_TRUE(bench.connection.connected());
+  EXPECT_EQ(SocketLibrary::references(), references + 1);
+  EXPECT_TRUE(bench.logged("Bytes received: 6\n"));
+
+  bench.display.clear();
+  bench.sim.stop();  // the device is switched off: Disconnect must not need it
+  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::disconnected);
+  const std::vector<std::string> disconnected{
+      "box Device Status|Device Disconnected|information",
+      "text 1000 Connect Device",
+      "disable 1010",
+      "disable 1011",
+      "disable 1012",
+      "disable 1014",
+      "disable 1013",
+      "enable 1040",
+      "enable 1041",
+      "enable 1024",
+      "progress 0 0",
+      "label 0 ",
+      "progress 1 0",
+      "label 1 ",
+      "progress 2 0",
+      "label 2 ",
+      "progress 3 0",
+      "label 3 ",
+      "progress 4 0",
+      "label 4 ",
+      "pane 0 Not Connected....",
+      "pane 1 TTD ---.--- sec",
+  };
+  EXPECT_EQ(bench.display.events(), disconnected);
+  EXPECT_FALSE(bench.link.is_open());
+  EXPECT_EQ(SocketLibrary::references(), references);
+  EXPECT_EQ(bench.sim.connect_requests(), 1u);
+}
+
+TEST(DeviceConnection, ASilentDeviceIsNotFoundAfterTheFullWait) {
+  sim::LinkFaults faults;
+  faults.silent = true;
+  Bench bench(loopback(42), faults);
+  ASSERT_FALSE(bench.sim.start());
+  const int references = SocketLibrary::references();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, receive_timeout);
+  EXPECT_EQ(bench.display.events(), no_device_events);
+  EXPECT_TRUE(bench.logged("recv failed with error: " + std::to_string(ETIMEDOUT) + "\n"));
+  EXPECT_EQ(SocketLibrary::references(), references);
+  EXPECT_FALSE(bench.link.is_open());
+  // The next click makes a new attempt.
+  bench.display.clear();
+  bench.link.set_receive_timeout_for_testing(100ms);
+  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_EQ(bench.sim.connect_requests(), 2u);
+}
+
+struct FaultCase {
+  const char* name;
+  std::uint8_t address;
+  sim::LinkFaults faults;
+  ConnectOutcome expected;
+  const char* log_line;  // a line the link must have written
+};
+
+sim::LinkFaults refusing(std::uint8_t byte0) {
+  sim::LinkFaults faults;
+  faults.refusal = byte0;
+  return faults;
+}
+
+TEST(DeviceConnection, JudgesEachKindOfAnswer) {
+  sim::LinkFaults stranger_first;
+  stranger_first.foreign_first = loopback(49);
+  sim::LinkFaults empty;
+  empty.empty_reply = true;
+  sim::LinkFaults oversized;
+  oversized.oversized_reply = true;
+  const std::string too_long = "recv failed with error: " + std::to_string(EMSGSIZE) + "\n";
+  const FaultCase cases[] = {
+      {"refused with 0x00 (an echo)", 43, refusing(0x00), ConnectOutcome::no_device,
+       "Bytes received: 6\n"},
+      {"refused with 0xFE", 44, refusing(0xFE), ConnectOutcome::no_device, "Bytes received: 6\n"},
+      {"stranger first, then the device", 45, stranger_first, ConnectOutcome::connected,
+       "Bytes received: 6\n"},
+      {"empty reply", 46, empty, ConnectOutcome::no_device, "Connection closed\n"},
+      {"65-byte reply", 47, oversized, ConnectOutcome::no_device, too_long.c_str()},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench bench(loopback(c.address), c.faults);
+    ASSERT_FALSE(bench.sim.start());
+    const int references = SocketLibrary::references();
+    EXPECT_EQ(bench.connection.on_connect_button(bench.display), c.expected);
+    EXPECT_EQ(bench.display.events(),
+              c.expected == ConnectOutcome::connected ? connected_events : no_device_events);
+    EXPECT_TRUE(bench.logged(c.log_line));
+    const int held = c.expected == ConnectOutcome::connected ? 1 : 0;
+    EXPECT_EQ(SocketLibrary::references(), references + held);
+  }
+}
+
+TEST(DeviceConnection, TheBroadcastAddressIsNeverSentTo) {
+  Bench bench(loopback(50));
+  bench.display.type(control::device_ip_field, "255.255.255.255");
+  bench.link.set_receive_timeout_for_testing(200ms);
+  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_TRUE(bench.logged("send failed: " + std::to_string(EACCES) + "\n"));
+  EXPECT_EQ(bench.display.events(), no_device_events);
+}
+
+TEST(DeviceConnection, NoSocketLibraryMeansNoRequestAndNoDevice) {
+  Bench bench(loopback(51));
+  ASSERT_FALSE(bench.sim.start());
+  const int references = SocketLibrary::references();
+  SocketLibrary::fail_starts_for_testing(true);
+  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  SocketLibrary::fail_starts_for_testing(false);
+  EXPECT_EQ(bench.display.events(), no_device_events);
+  EXPECT_EQ(SocketLibrary::references(), references);
+  bench.sim.stop();
+  EXPECT_EQ(bench.sim.connect_requests(), 0u);
+}
+
+}  // namespace
+}  // namespace vexa::link

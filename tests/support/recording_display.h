@@ -1,0 +1,39 @@
+#pragma once
+// A display that writes down every operation as one short line, so tests can compare whole
+// sequences, and that answers control reads from texts the test set.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/display_operations.h"
+
+namespace vexa::testing {
+
+class RecordingDisplay final : public DisplayOperations {
+ public:
+  void set_progress(unsigned board, unsigned position) override;
+  void set_status_label(unsigned board, std::string_view text) override;
+  void set_status_pane(unsigned pane, std::string_view text) override;
+  void set_control_enabled(int control_id, bool enabled) override;
+  void set_control_text(int control_id, std::string_view text) override;
+  std::string control_text(int control_id) override;
+  void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
+                   MessageOwner owner) override;
+
+  // Sets a field's text without recording it (what the operator typed).
+  void type(int control_id, std::string_view text);
+  std::vector<std::string> events() const;
+  std::vector<std::string> messages() const;  // "caption|text|icon" of each box
+  void clear();
+
+ private:
+  void record(std::string line);
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+  std::map<int, std::string> texts_;
+};
+
+}  // namespace vexa::testing
