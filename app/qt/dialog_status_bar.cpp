@@ -1,0 +1,79 @@
+#include "app/qt/dialog_status_bar.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+
+namespace vexa::gui {
+
+namespace {
+
+const QColor bar_background(180, 180, 180);
+constexpr int top_border = 2;  // the line along the top edge and the gap under it
+constexpr int pane_gap = 2;
+
+}  // namespace
+
+DialogStatusBar::DialogStatusBar(QWidget* dialog) : QFrame(dialog) {
+  setObjectName(QStringLiteral("statusBar"));
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, bar_background);
+  setPalette(colours);
+  setAutoFillBackground(true);
+  for (std::size_t i = 0; i < panes_.size(); ++i) {
+    auto* pane = new QLabel(this);
+    pane->setObjectName(QStringLiteral("statusPane%1").arg(i));
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setLineWidth(1);
+    pane->setIndent(3);
+    pane->setTextFormat(Qt::PlainText);
+    pane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    panes_[i] = pane;
+  }
+}
+
+void DialogStatusBar::placeAtBottom() {
+  const QWidget* dialog = parentWidget();
+  const int height = QFontMetrics(font()).height() + 4 + 2 * pane_gap + top_border;
+  setGeometry(0, dialog->height() - height, dialog->width(), height);
+  raise();
+}
+
+void DialogStatusBar::setPaneText(int pane, const QString& text) {
+  QLabel* target = this->pane(pane);
+  if (target == nullptr) return;
+  target->setText(text);
+  // The running message must show while a command is still busy, not at some later repaint.
+  if (target->isVisible()) target->repaint();
+}
+
+QString DialogStatusBar::paneText(int pane) const {
+  const QLabel* target = this->pane(pane);
+  return target == nullptr ? QString() : target->text();
+}
+
+QLabel* DialogStatusBar::pane(int index) const {
+  if (index < 0 || index >= pane_count) return nullptr;
+  return panes_.at(static_cast<std::size_t>(index));
+}
+
+void DialogStatusBar::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawLine(0, 0, width() - 1, 0);
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawLine(0, 1, width() - 1, 1);
+}
+
+void DialogStatusBar::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  const int top = top_border + pane_gap;
+  const int pane_height = height() - top - pane_gap;
+  const int first_width = width() - pane1_reserve;
+  panes_[0]->setGeometry(0, top, first_width, pane_height);
+  const int second_left = first_width + pane_gap;
+  panes_[1]->setGeometry(second_left, top, width() - second_left - pane_gap, pane_height);
+}
+
+}  // namespace vexa::gui

@@ -1,0 +1,40 @@
+#pragma once
+// The two-pane status bar along the foot of the main dialog: pane 0 says what the program is
+// doing, pane 1 shows the elapsed "TTD" time. It lies over the bottom of the client area, as the
+// dialog's controls were laid out with room for it, so no control moves.
+
+#include <QFrame>
+#include <QString>
+#include <array>
+
+class QLabel;
+
+namespace vexa::gui {
+
+class DialogStatusBar final : public QFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr int pane_count = 2;
+  // Pane 0 is this much narrower than the client area; pane 1 takes what is left.
+  static constexpr int pane1_reserve = 100;
+
+  explicit DialogStatusBar(QWidget* dialog);
+
+  // Lays the bar along the bottom edge of the dialog's client area.
+  void placeAtBottom();
+
+  // Replaces the pane's text and repaints it at once. Panes other than 0 and 1 are ignored.
+  void setPaneText(int pane, const QString& text);
+  QString paneText(int pane) const;
+  QLabel* pane(int index) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::array<QLabel*, pane_count> panes_{};
+};
+
+}  // namespace vexa::gui
