@@ -9,7 +9,8 @@ namespace vexa::texts {
 inline constexpr std::string_view dialog_caption = "VEXA Firmware Update Utility v2.0";
 inline constexpr std::string_view about_caption = "VEXA Firmware Update Utility";
 inline constexpr std::string_view about_version_line = "VEXA Firmware Update Utility, Version 2.0";
-inline constexpr std::string_view about_notice_line = "Copyright (C) 2026 VEXA. All rights reserved.";
+inline constexpr std::string_view about_notice_line =
+    "Copyright (C) 2026 VEXA. All rights reserved.";
 inline constexpr std::string_view about_menu_item = "&About Fennick";
 inline constexpr std::string_view sockets_init_failed = "Windows sockets initialization failed.";
 

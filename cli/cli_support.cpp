@@ -8,10 +8,14 @@
 namespace vexa::cli {
 namespace {
 StopRequest interrupt;
-extern "C" void on_interrupt(int) { interrupt.raise(); }
+extern "C" void on_interrupt(int) {
+  interrupt.raise();
+}
 }  // namespace
 
-StopRequest& interrupt_request() { return interrupt; }
+StopRequest& interrupt_request() {
+  return interrupt;
+}
 
 void install_interrupt_handler() {
   struct sigaction action {};
@@ -21,8 +25,10 @@ void install_interrupt_handler() {
 }
 
 std::unique_ptr<EventSink> make_sink(const CommonOptions& options) {
-  if (options.json) return make_json_sink(stdout);
-  if (isatty(STDOUT_FILENO)) return make_terminal_sink(stdout);
+  if (options.json)
+    return make_json_sink(stdout);
+  if (isatty(STDOUT_FILENO))
+    return make_terminal_sink(stdout);
   return make_plain_sink(stdout);
 }
 

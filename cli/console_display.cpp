@@ -4,7 +4,8 @@ namespace vexa::cli {
 
 void ConsoleDisplay::set_progress(unsigned board, unsigned position) {
   std::optional<unsigned>& last = progress_.at(board);
-  if (last == position) return;
+  if (last == position)
+    return;
   last = position;
   sink_->progress(board, position);
 }
@@ -30,8 +31,8 @@ std::string ConsoleDisplay::control_text(int control_id) {
   return found == texts_.end() ? std::string() : found->second;
 }
 
-void ConsoleDisplay::message_box(std::string_view text, std::string_view caption,
-                                 MessageIcon icon, MessageOwner) {
+void ConsoleDisplay::message_box(std::string_view text, std::string_view caption, MessageIcon icon,
+                                 MessageOwner) {
   sink_->message(caption, text, icon);
 }
 

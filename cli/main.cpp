@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
 
   CLI::App* connect = app.add_subcommand("connect", "look for the device on its command link");
   connect->add_flag("--json", common.json, "one JSON object per line on standard output");
-  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")
-      ->check(CLI::ValidIPV4);
+  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")->check(CLI::ValidIPV4);
 
   try {
     app.parse(argc, argv);
@@ -30,6 +29,7 @@ int main(int argc, char** argv) {
   }
 
   install_interrupt_handler();
-  if (connect->parsed()) return run_connect(common, device_ip);
+  if (connect->parsed())
+    return run_connect(common, device_ip);
   return exit_status::usage;
 }

@@ -35,7 +35,8 @@ class TerminalSink final : public EventSink {
   void message(std::string_view caption, std::string_view text, MessageIcon) override {
     erase();
     std::string line = std::string(caption) + ": " + std::string(text);
-    while (!line.empty() && line.back() == '\n') line.pop_back();
+    while (!line.empty() && line.back() == '\n')
+      line.pop_back();
     std::fprintf(out_, "%s\n", line.c_str());
     redraw();
   }
@@ -51,7 +52,8 @@ class TerminalSink final : public EventSink {
   };
 
   void erase() {
-    if (drawn_lines_ == 0) return;
+    if (drawn_lines_ == 0)
+      return;
     std::fprintf(out_, "\033[%dA\033[J", drawn_lines_);
     drawn_lines_ = 0;
   }
@@ -63,7 +65,8 @@ class TerminalSink final : public EventSink {
       const int filled = static_cast<int>(std::min(row.value, 100u)) * bar_width / 100;
       std::fprintf(out_, "%10.*s [%s%s] %3u%%  %s\n",
                    static_cast<int>(board_rows[board].caption.size()),
-                   board_rows[board].caption.data(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                   board_rows[board].caption.data(),
+                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
                    std::string(static_cast<std::size_t>(bar_width - filled), '.').c_str(),
                    std::min(row.value, 100u), row.label.c_str());
     }

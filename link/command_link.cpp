@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/readiness.h"
-
 namespace vexa::link {
 namespace {
 
@@ -16,13 +14,20 @@ using Clock = std::chrono::steady_clock;
 // every datagram is dropped, so the exchange ends as a missing reply.
 std::optional<Endpoint> device_endpoint(std::string_view device_ip, std::uint16_t port) {
   const std::optional<Ipv4Address> address = Ipv4Address::parse(device_ip);
-  if (!address) return std::nullopt;
+  if (!address)
+    return std::nullopt;
   return Endpoint{*address, port};
 }
 
 }  // namespace
 
 CommandLink::CommandLink(LogSink log, std::uint16_t port) : log_(std::move(log)), port_(port) {}
+
+void CommandLink::set_receive_timeout_for_testing(std::chrono::milliseconds timeout) {
+  timeout_ = timeout;
+  if (socket_.is_open())
+    socket_.set_receive_timeout(timeout_);
+}
 
 void CommandLink::log_error(std::string_view what, int code) {
   char line[64];
@@ -33,12 +38,15 @@ void CommandLink::log_error(std::string_view what, int code) {
 unsigned CommandLink::open() {
   close();
   library_ = SocketLibrary::start();
-  if (!library_) return open_result::library_failed;
+  if (!library_)
+    return open_result::library_failed;
   std::error_code error;
   socket_ = UdpSocket::open(error);
   // Broadcast stays off so a mistyped broadcast address cannot reach every device on the net.
-  if (!error) error = socket_.set_broadcast(false);
-  if (!error) error = socket_.set_receive_timeout(receive_timeout);
+  if (!error)
+    error = socket_.set_broadcast(false);
+  if (!error)
+    error = socket_.set_receive_timeout(receive_timeout);
   if (error) {
     close();
     return open_result::socket_failed;
@@ -65,46 +73,59 @@ unsigned CommandLink::send(std::string_view device_ip) {
   return send_result::ok;
 }
 
+// The fast path is one blocking read bounded by the socket's receive time-out, so an exchange
+// costs no more system calls than the send and the read. Only when a stranger's datagram (or a
+// signal) cuts a read short is the time-out shortened to what is left of the one window.
 unsigned CommandLink::receive(std::string_view device_ip) {
   const std::optional<Endpoint> device = device_endpoint(device_ip, port_);
   const Clock::time_point deadline = Clock::now() + timeout_;
+  bool shortened = false;
+  const auto finish = [&](unsigned result) {
+    if (shortened)
+      socket_.set_receive_timeout(timeout_);
+    return result;
+  };
   for (;;) {
-    const Clock::duration left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) {
-      log_error("recv failed with error: ", ETIMEDOUT);
-      return receive_result::failed;
-    }
-    const Readiness readiness =
-        wait_readable({&socket_}, std::chrono::ceil<std::chrono::milliseconds>(left));
-    if (readiness.error && readiness.error.value() != EINTR) {
-      log_error("recv failed with error: ", readiness.error.value());
-      return receive_result::failed;
-    }
-    if (!readiness.is_ready(0)) continue;
-
     // Read into a scratch frame first: a datagram from a stranger must not touch the reply.
     const ReceiveResult got = socket_.receive_from(scratch_);
     if (got.error) {
-      if (got.error.value() == EAGAIN || got.error.value() == EINTR) continue;
-      log_error("recv failed with error: ", got.error.value());
-      return receive_result::failed;
+      const int code = got.error.value();
+      if (code == EAGAIN || code == EWOULDBLOCK) {
+        log_error("recv failed with error: ", ETIMEDOUT);
+        return finish(receive_result::failed);
+      }
+      if (code != EINTR) {
+        log_error("recv failed with error: ", code);
+        return finish(receive_result::failed);
+      }
+    } else if (device && got.from.address == device->address) {
+      // Only the device's address is the reply; its source port is not looked at.
+      return finish(accept(got));
     }
-    // Only the device's address is the reply; its source port is not looked at.
-    if (!device || got.from.address != device->address) continue;
-    if (got.truncated) {
-      log_error("recv failed with error: ", EMSGSIZE);
-      return receive_result::failed;
+    const Clock::duration left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      log_error("recv failed with error: ", ETIMEDOUT);
+      return finish(receive_result::failed);
     }
-    if (got.length == 0) {
-      log_("Connection closed\n");
-      return receive_result::ok;
-    }
-    std::copy_n(scratch_.begin(), got.length, reply_.begin());
-    char line[48];
-    std::snprintf(line, sizeof line, "Bytes received: %zu\n", got.length);
-    log_(line);
+    socket_.set_receive_timeout(std::chrono::ceil<std::chrono::milliseconds>(left));
+    shortened = true;
+  }
+}
+
+unsigned CommandLink::accept(const ReceiveResult& got) {
+  if (got.truncated) {
+    log_error("recv failed with error: ", EMSGSIZE);
+    return receive_result::failed;
+  }
+  if (got.length == 0) {
+    log_("Connection closed\n");
     return receive_result::ok;
   }
+  std::copy_n(scratch_.begin(), got.length, reply_.begin());
+  char line[48];
+  std::snprintf(line, sizeof line, "Bytes received: %zu\n", got.length);
+  log_(line);
+  return receive_result::ok;
 }
 
 }  // namespace vexa::link

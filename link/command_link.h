@@ -58,10 +58,12 @@ class CommandLink {
   bool reply_acknowledges_command() const { return acknowledges(command_[0], reply_[0]); }
 
   // For the tests: how long a receive waits. The protocol's own value is receive_timeout.
-  void set_receive_timeout_for_testing(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  void set_receive_timeout_for_testing(std::chrono::milliseconds timeout);
 
  private:
   void log_error(std::string_view what, int code);
+  // Judges a datagram from the device: copies it into the reply frame and logs it.
+  unsigned accept(const ReceiveResult& got);
 
   LogSink log_;
   std::uint16_t port_;

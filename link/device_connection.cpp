@@ -21,7 +21,8 @@ constexpr std::array address_fields{control::device_ip_field, control::local_ip_
                                     control::mac_field};
 
 void enable_all(DisplayOperations& display, std::span<const int> ids, bool enabled) {
-  for (const int id : ids) display.set_control_enabled(id, enabled);
+  for (const int id : ids)
+    display.set_control_enabled(id, enabled);
 }
 
 }  // namespace
@@ -45,7 +46,8 @@ ConnectOutcome DeviceConnection::on_connect_button(DisplayOperations& display) {
 
 bool DeviceConnection::try_connect(DisplayOperations& display) {
   const std::string device_ip = read_ip_field(display, control::device_ip_field);
-  if (link_.open() != open_result::ok) return false;
+  if (link_.open() != open_result::ok)
+    return false;
   put_connect_request(link_.command());
   link_.send(device_ip);  // a request that did not leave shows up as a missing reply
   if (link_.receive(device_ip) != receive_result::ok || !link_.reply_acknowledges_command()) {

@@ -20,11 +20,12 @@ std::vector<HostAddress> host_ipv4_addresses(std::error_code& error) {
   const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
   error.clear();
   for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+      continue;
     sockaddr_in address{};
     std::memcpy(&address, entry->ifa_addr, sizeof address);
-    addresses.push_back({Ipv4Address::from_network_order(address.sin_addr.s_addr),
-                         entry->ifa_name, static_cast<int>(if_nametoindex(entry->ifa_name))});
+    addresses.push_back({Ipv4Address::from_network_order(address.sin_addr.s_addr), entry->ifa_name,
+                         static_cast<int>(if_nametoindex(entry->ifa_name))});
   }
   return addresses;
 }

@@ -18,7 +18,8 @@ SocketLibrary& SocketLibrary::operator=(SocketLibrary&& other) noexcept {
 }
 
 std::optional<SocketLibrary> SocketLibrary::start() {
-  if (fail_starts.load()) return std::nullopt;
+  if (fail_starts.load())
+    return std::nullopt;
   ++reference_count;
   return SocketLibrary{};
 }
@@ -30,8 +31,12 @@ void SocketLibrary::release() {
   }
 }
 
-int SocketLibrary::references() { return reference_count.load(); }
+int SocketLibrary::references() {
+  return reference_count.load();
+}
 
-void SocketLibrary::fail_starts_for_testing(bool fail) { fail_starts.store(fail); }
+void SocketLibrary::fail_starts_for_testing(bool fail) {
+  fail_starts.store(fail);
+}
 
 }  // namespace vexa

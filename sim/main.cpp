@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "sim/fault_options.h"
 #include "sim/sim_device.h"
 
 namespace {
@@ -38,33 +40,57 @@ int main(int argc, char** argv) {
   vexa::sim::SimOptions options;
   std::string foreign;
   unsigned refusal = 0;
-  app.add_option("--device-ip", device_ip, "address the device listens on")
-      ->check(CLI::ValidIPV4);
+  app.add_option("--device-ip", device_ip, "address the device listens on")->check(CLI::ValidIPV4);
   app.add_option("--mac", mac, "MAC address the device answers to");
   app.add_option("--out", out_dir, "folder for the images the device received");
   app.add_option("--link-port", options.link_port, "UDP port of the command link");
   app.add_flag("--silent", options.link_faults.silent, "never answer on the command link");
-  auto* refuse = app.add_option("--refuse-connect", refusal,
-                                "answer the connect request with this byte 0 (a refusal)")
-                     ->check(CLI::Range(0, 255));
+  auto* refuse =
+      app.add_option("--refuse-connect", refusal, "answer the connect request with this byte 0")
+          ->check(CLI::Range(0, 255));
   app.add_option("--foreign-reply-from", foreign,
                  "send a decoy reply from this (local) address before each answer")
       ->check(CLI::ValidIPV4);
   app.add_flag("--empty-reply", options.link_faults.empty_reply, "answer with empty datagrams");
   app.add_flag("--oversized-reply", options.link_faults.oversized_reply,
-               "answer with 65-byte datagrams");
+               "answer the connect request with a 65-byte datagram");
+  std::vector<std::string> refusals;
+  std::vector<std::string> silences;
+  app.add_option("--refuse", refusals,
+                 "refuse a channel-board command: BOARD:COMMAND[:CHUNK]:ERROR, e.g. 1:data:4:3 "
+                 "(BOARD 0-3 or *, COMMAND start|size|data|reset, CHUNK the n-th data command)")
+      ->check([](const std::string& text) {
+        return vexa::sim::parse_refusal(text) ? "" : "expected BOARD:COMMAND[:CHUNK]:ERROR";
+      });
+  app.add_option("--silent-from", silences,
+                 "stop answering a board from this command on: BOARD:COMMAND[:CHUNK]")
+      ->check([](const std::string& text) {
+        return vexa::sim::parse_silence(text) ? "" : "expected BOARD:COMMAND[:CHUNK]";
+      });
+  app.add_flag("--verbose", options.verbose, "log every data command too");
   CLI11_PARSE(app, argc, argv);
 
+  for (const std::string& text : refusals) {
+    options.link_faults.commands.push_back(*vexa::sim::parse_refusal(text));
+  }
+  for (const std::string& text : silences) {
+    options.link_faults.commands.push_back(*vexa::sim::parse_silence(text));
+  }
+  options.out_dir = out_dir;
+
   options.device_ip = *parse_address(device_ip);
-  if (refuse->count() > 0) options.link_faults.refusal = static_cast<std::uint8_t>(refusal);
-  if (!foreign.empty()) options.link_faults.foreign_first = parse_address(foreign);
+  if (refuse->count() > 0)
+    options.link_faults.refusal = static_cast<std::uint8_t>(refusal);
+  if (!foreign.empty())
+    options.link_faults.foreign_first = parse_address(foreign);
   options.log = [](std::string_view line) {
     std::fprintf(stderr, "vexa-sim: %.*s", static_cast<int>(line.size()), line.data());
   };
 
   const sigset_t stop_signals = block_stop_signals();
   vexa::sim::SimDevice device(options);
-  if (const std::error_code error = device.start()) return 1;
+  if (const std::error_code error = device.start())
+    return 1;
   std::fprintf(stderr, "vexa-sim: ready\n");
   int signal = 0;
   sigwait(&stop_signals, &signal);

@@ -1,35 +1,37 @@
 #include "sim/sim_device.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
-#include "link/command_frame.h"
-#include "platform/readiness.h"
 #include "platform/udp_socket.h"
 #include "sim/link_responder.h"
 
 namespace vexa::sim {
 namespace {
-// How often the device thread looks at its stop flag while idle.
+// How often the device thread looks at its stop flag while nothing arrives.
 constexpr std::chrono::milliseconds idle_poll{50};
 }  // namespace
 
 struct SimDevice::State {
-  explicit State(SimOptions o) : options(std::move(o)), responder(options.link_faults) {}
+  explicit State(SimOptions o)
+      : options(std::move(o)), responder(options.link_faults, options.log, options.verbose) {}
 
   void log(const std::string& line) const {
-    if (options.log) options.log(line + '\n');
+    if (options.log)
+      options.log(line + '\n');
   }
   void serve();
-  void handle_link_datagram();
+  void handle_link_datagram(const ReceiveResult& got);
+  void write_image(unsigned board, const std::vector<std::uint8_t>& image) const;
 
   SimOptions options;
   UdpSocket link_socket;
   UdpSocket stranger_socket;
+  std::array<std::uint8_t, 1500> buffer{};
   mutable std::mutex mutex;
   LinkResponder responder;
   std::atomic<bool> stopping{false};
@@ -38,31 +40,41 @@ struct SimDevice::State {
 
 SimDevice::SimDevice(SimOptions options) : state_(std::make_unique<State>(std::move(options))) {}
 
-SimDevice::~SimDevice() { stop(); }
+SimDevice::~SimDevice() {
+  stop();
+}
 
 std::error_code SimDevice::start() {
   State& s = *state_;
+  const Endpoint link_endpoint{s.options.device_ip, s.options.link_port};
   std::error_code error;
   s.link_socket = UdpSocket::open(error);
-  if (!error) error = s.link_socket.set_reuse_address(true);
-  if (!error) error = s.link_socket.bind({s.options.device_ip, s.options.link_port});
+  if (!error)
+    error = s.link_socket.set_reuse_address(true);
+  if (!error)
+    error = s.link_socket.bind(link_endpoint);
+  // A blocking read bounded by a short time-out: one system call per frame, and the stop flag
+  // is still seen promptly.
+  if (!error)
+    error = s.link_socket.set_receive_timeout(idle_poll);
   if (!error && s.options.link_faults.foreign_first) {
     s.stranger_socket = UdpSocket::open(error);
-    if (!error) error = s.stranger_socket.bind({*s.options.link_faults.foreign_first, 0});
+    if (!error)
+      error = s.stranger_socket.bind({*s.options.link_faults.foreign_first, 0});
   }
   if (error) {
-    s.log("cannot listen on " + to_string(Endpoint{s.options.device_ip, s.options.link_port}) +
-          ": " + error.message());
+    s.log("cannot listen on " + to_string(link_endpoint) + ": " + error.message());
     return error;
   }
-  s.log("command link on " + to_string(Endpoint{s.options.device_ip, s.options.link_port}));
+  s.log("command link on " + to_string(link_endpoint));
   s.thread = std::thread([&s] { s.serve(); });
   return {};
 }
 
 void SimDevice::stop() {
   state_->stopping = true;
-  if (state_->thread.joinable()) state_->thread.join();
+  if (state_->thread.joinable())
+    state_->thread.join();
 }
 
 unsigned SimDevice::connect_requests() const {
@@ -70,33 +82,59 @@ unsigned SimDevice::connect_requests() const {
   return state_->responder.connect_requests();
 }
 
+std::optional<std::vector<std::uint8_t>> SimDevice::channel_image(unsigned board) const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->responder.channel_image(board);
+}
+
+std::vector<std::string> SimDevice::violations() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->responder.violations();
+}
+
+std::vector<LinkRecord> SimDevice::history() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->responder.history();
+}
+
 void SimDevice::State::serve() {
   while (!stopping) {
-    const Readiness readiness = wait_readable({&link_socket}, idle_poll);
-    if (readiness.is_ready(0)) handle_link_datagram();
+    const ReceiveResult got = link_socket.receive_from(buffer);
+    if (!got.error)
+      handle_link_datagram(got);
   }
 }
 
-void SimDevice::State::handle_link_datagram() {
-  std::array<std::uint8_t, 1500> buffer{};
-  const ReceiveResult got = link_socket.receive_from(buffer);
-  if (got.error) return;
+void SimDevice::State::handle_link_datagram(const ReceiveResult& got) {
   const std::span<const std::uint8_t> request(buffer.data(), std::min(got.length, buffer.size()));
   LinkAnswer answer;
+  std::optional<unsigned> completed;
   {
     const std::lock_guard lock(mutex);
     answer = responder.answer(request);
+    completed = responder.take_completed_board();
+    if (completed)
+      write_image(*completed, *responder.channel_image(*completed));
   }
-  char code[8] = "--";
-  if (!request.empty()) std::snprintf(code, sizeof code, "%02X", request[0]);
-  log("link: " + std::to_string(got.length) + "-byte command 0x" + code + " from " +
-      to_string(got.from) + (answer.send ? "" : ", no answer"));
-  if (!answer.send) return;
+  if (!answer.send)
+    return;
   if (answer.from_stranger_first) {
     const std::array<std::uint8_t, 2> decoy{0xFF, 0x00};
     stranger_socket.send_to(decoy, got.from);
   }
   link_socket.send_to(answer.datagram, got.from);
+}
+
+void SimDevice::State::write_image(unsigned board, const std::vector<std::uint8_t>& image) const {
+  if (options.out_dir.empty())
+    return;
+  const std::filesystem::path path =
+      options.out_dir / ("channel" + std::to_string(board + 1) + ".bin");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
+  if (!out)
+    log("cannot write " + path.string());
 }
 
 }  // namespace vexa::sim

@@ -13,12 +13,12 @@ constexpr int none = no_control_id;
 constexpr int ok_button = 1;
 
 // The notice line is wider than the box; it is clipped at the box's edge.
-constexpr std::array<ControlTemplate, 4> controls{{
+constexpr auto controls = std::to_array<ControlTemplate>({
     {none, K::icon, "", 14, 14, 21, 20, true, false},
     {none, K::label_left, texts::about_version_line, 42, 14, 167, 8, true, false},
     {none, K::label_left, texts::about_notice_line, 42, 26, 230, 8, true, false},
     {ok_button, K::default_push_button, "OK", 180, 61, 50, 14, true, true},
-}};
+});
 
 constexpr DialogTemplate about_dialog{texts::about_caption, 239, 81, controls};
 

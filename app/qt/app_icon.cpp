@@ -25,11 +25,12 @@ void drawChip(QPainter& painter) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(235, 240, 245));
   for (int i = 0; i < 4; ++i) {
-    const qreal offset = 22 + i * 7;
-    painter.drawRect(QRectF(offset, 30, 3, 4));  // top pins
-    painter.drawRect(QRectF(offset, 54, 3, 4));  // bottom pins
-    painter.drawRect(QRectF(12, offset + 12 - 10, 4, 3));
-    painter.drawRect(QRectF(48, offset + 12 - 10, 4, 3));
+    const qreal across = 20 + i * 7;  // pins on the top and bottom edges
+    painter.drawRect(QRectF(across, 30, 3, 4));
+    painter.drawRect(QRectF(across, 54, 3, 4));
+    const qreal down = 36 + i * 5;  // pins on the left and right edges
+    painter.drawRect(QRectF(12, down, 4, 3));
+    painter.drawRect(QRectF(48, down, 4, 3));
   }
   painter.drawRoundedRect(QRectF(16, 34, 32, 20), 3, 3);
   painter.setBrush(QColor(18, 52, 104));

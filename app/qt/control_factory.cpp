@@ -13,11 +13,6 @@ namespace vexa::gui {
 
 namespace {
 
-// The bars draw flat: a light grey trough with the chunk in the system highlight colour.
-constexpr char progress_style[] =
-    "QProgressBar { background-color: rgb(220, 220, 220); border: 1px solid palette(dark); }"
-    "QProgressBar::chunk { background-color: palette(highlight); }";
-
 QPushButton* makeButton(const QString& text, bool is_default, QWidget& parent) {
   auto* button = new QPushButton(text, &parent);
   // A dialog makes its buttons default-on-focus unless told otherwise; Enter must click only
@@ -36,10 +31,7 @@ QLabel* makeLabel(const QString& text, Qt::Alignment alignment, QWidget& parent)
 
 QProgressBar* makeProgressBar(QWidget& parent) {
   auto* bar = new QProgressBar(&parent);
-  bar->setRange(0, 100);
-  bar->setValue(0);
   bar->setTextVisible(false);
-  bar->setStyleSheet(QString::fromLatin1(progress_style));
   return bar;
 }
 

@@ -9,8 +9,9 @@ namespace vexa::gui {
 namespace {
 
 const QColor bar_background(180, 180, 180);
-constexpr int top_border = 2;  // the line along the top edge and the gap under it
-constexpr int pane_gap = 2;
+constexpr int top_border = 2;  // the two lines along the top edge
+constexpr int pane_gap = 2;     // between the panes
+constexpr int pane_margin = 2;  // a pane's frame and the space around its text, above and below
 
 }  // namespace
 
@@ -34,7 +35,8 @@ DialogStatusBar::DialogStatusBar(QWidget* dialog) : QFrame(dialog) {
 
 void DialogStatusBar::placeAtBottom() {
   const QWidget* dialog = parentWidget();
-  const int height = QFontMetrics(font()).height() + 4 + 2 * pane_gap + top_border;
+  // As low as the text allows: the dialog's lowest controls end just above the bar.
+  const int height = QFontMetrics(font()).height() + 2 * pane_margin + top_border + 1;
   setGeometry(0, dialog->height() - height, dialog->width(), height);
   raise();
 }
@@ -68,8 +70,8 @@ void DialogStatusBar::paintEvent(QPaintEvent* event) {
 
 void DialogStatusBar::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  const int top = top_border + pane_gap;
-  const int pane_height = height() - top - pane_gap;
+  const int top = top_border;
+  const int pane_height = height() - top - 1;
   const int first_width = width() - pane1_reserve;
   panes_[0]->setGeometry(0, top, first_width, pane_height);
   const int second_left = first_width + pane_gap;

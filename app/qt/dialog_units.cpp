@@ -1,5 +1,6 @@
 #include "app/qt/dialog_units.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QString>
 
@@ -24,6 +25,12 @@ int average_width_of(const QFont& font) {
 }
 
 }  // namespace
+
+QFont dialogFont() {
+  QFont font = QApplication::font();
+  font.setPointSize(8);
+  return font;
+}
 
 DialogUnits::DialogUnits(const QFont& font)
     : DialogUnits(average_width_of(font), QFontMetrics(font).height()) {}

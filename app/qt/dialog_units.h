@@ -10,6 +10,9 @@
 
 namespace vexa::gui {
 
+// The dialogs' font: 8 points of the application's default family.
+QFont dialogFont();
+
 class DialogUnits {
  public:
   // The font's average width of "A".."Z" and "a".."z", rounded as Windows rounds it, and its

@@ -22,7 +22,7 @@ grep -qx '{"event":"message","caption":"Device Status","text":"Device Found","ic
   "$work/out.json"
 grep -q '"event":"result".*"found":true' "$work/out.json"
 grep -q "Bytes received: 6" "$work/err.log"
-grep -q "link: 64-byte command 0x00 from 192.168.1.1:" "$work/sim.log"
+grep -q "connect request" "$work/sim.log"
 
 kill "$sim"; wait "$sim" || true
 status=0

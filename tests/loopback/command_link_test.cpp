@@ -100,8 +100,8 @@ TEST_F(CommandLinkTest, AReplyOverSixtyFourBytesIsAnError) {
   link_->clear_reply_status();
   EXPECT_EQ(link_->receive(device_text_), receive_result::failed);
   EXPECT_EQ(link_->reply()[0], 0x00);
-  EXPECT_EQ(log_lines(), std::vector<std::string>{"recv failed with error: " +
-                                                  std::to_string(EMSGSIZE) + "\n"});
+  EXPECT_EQ(log_lines(),
+            std::vector<std::string>{"recv failed with error: " + std::to_string(EMSGSIZE) + "\n"});
 }
 
 TEST_F(CommandLinkTest, AStrangersDatagramIsDroppedAndTheDevicesReplyStillTaken) {
@@ -123,8 +123,8 @@ TEST_F(CommandLinkTest, TheDeviceMayAnswerFromAnyPort) {
 TEST_F(CommandLinkTest, NoReplyFailsWithTheTimeOutCode) {
   link_->set_receive_timeout_for_testing(200ms);
   EXPECT_EQ(link_->receive(device_text_), receive_result::failed);
-  EXPECT_EQ(log_lines(), std::vector<std::string>{"recv failed with error: " +
-                                                  std::to_string(ETIMEDOUT) + "\n"});
+  EXPECT_EQ(log_lines(), std::vector<std::string>{
+                             "recv failed with error: " + std::to_string(ETIMEDOUT) + "\n"});
 }
 
 TEST_F(CommandLinkTest, StrangersDoNotExtendTheWait) {

@@ -31,7 +31,8 @@ TEST(ConnectRequest, SetsOnlyItsTwoBytes) {
   put_connect_request(frame);
   EXPECT_EQ(frame[0], 0x00);
   EXPECT_EQ(frame[1], 0xFE);
-  for (std::size_t i = 2; i < frame.size(); ++i) EXPECT_EQ(frame[i], 0x5A) << i;
+  for (std::size_t i = 2; i < frame.size(); ++i)
+    EXPECT_EQ(frame[i], 0x5A) << i;
 }
 
 }  // namespace

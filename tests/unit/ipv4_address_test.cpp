@@ -21,7 +21,8 @@ TEST(Ipv4Address, ParsesDottedDecimalAsInetPtonDoes) {
       {"1.2.3.4 ", std::nullopt},
       {"192.168.001.200.", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(Ipv4Address::parse(c.text), c.expected) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(Ipv4Address::parse(c.text), c.expected) << c.text;
 }
 
 TEST(Ipv4Address, ConvertsBetweenByteOrdersAndText) {

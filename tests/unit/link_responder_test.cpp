@@ -47,15 +47,18 @@ TEST(LinkResponder, FaultsShapeTheConnectReply) {
   EXPECT_TRUE(LinkResponder{foreign}.answer(connect_frame()).from_stranger_first);
 }
 
-TEST(LinkResponder, IgnoresFramesThatAreNotSixtyFourBytesOrNotCommands) {
+TEST(LinkResponder, CountsFramesThatAreNotSixtyFourBytesOrNoCommandAsViolations) {
   LinkResponder responder{LinkFaults{}};
   std::vector<std::uint8_t> short_frame = connect_frame();
   short_frame.pop_back();
   EXPECT_FALSE(responder.answer(short_frame).send);
   std::vector<std::uint8_t> disconnect = connect_frame();
   disconnect[1] = link::disconnect_request;
-  EXPECT_FALSE(responder.answer(disconnect).send);
+  const LinkAnswer refused = responder.answer(disconnect);
+  ASSERT_TRUE(refused.send);
+  EXPECT_FALSE(link::acknowledges(0x00, refused.datagram.at(0)));
   EXPECT_EQ(responder.connect_requests(), 0u);
+  EXPECT_EQ(responder.violations().size(), 2u);
 }
 
 }  // namespace

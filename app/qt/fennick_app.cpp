@@ -1,0 +1,35 @@
+#include "app/qt/fennick_app.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "app/dialog_texts.h"
+#include "app/qt/fennick_dlg.h"
+#include "app/qt/qt_text.h"
+
+namespace vexa::gui {
+
+namespace {
+
+// The program's name as the operator knows it: the executable's file name without extension.
+QString programName() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+}  // namespace
+
+CFennickApp::CFennickApp() : presenter_(showMessageBox) {}
+
+bool CFennickApp::InitInstance() {
+  sockets_ = SocketLibrary::start();
+  if (!sockets_) {
+    presenter_(nullptr, MessageRequest{toQString(texts::sockets_init_failed), programName(),
+                                       MessageIcon::warning, MessageOwner::none});
+    return false;
+  }
+  CFennickDlg dialog;
+  dialog.exec();
+  return true;
+}
+
+}  // namespace vexa::gui

@@ -1,0 +1,243 @@
+#include "app/qt/fennick_dlg.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/dialog_texts.h"
+#include "app/qt/about_dlg.h"
+#include "app/qt/app_icon.h"
+#include "app/qt/command_runner.h"
+#include "app/qt/control_factory.h"
+#include "app/qt/control_text.h"
+#include "app/qt/dialog_status_bar.h"
+#include "app/qt/dialog_template.h"
+#include "app/qt/qt_display.h"
+#include "app/qt/qt_text.h"
+#include "platform/log_sink.h"
+
+namespace vexa::gui {
+
+namespace {
+
+// The window id the status bar has among the dialog's children.
+constexpr int status_bar_id = 59393;
+
+// Flat bars: a light grey trough, the chunk in the system highlight colour.
+constexpr char progress_style[] =
+    "QProgressBar { background-color: rgb(220, 220, 220); border: 1px solid palette(dark); }"
+    "QProgressBar::chunk { background-color: palette(highlight); }";
+
+constexpr char stop_question[] =
+    "A command is still running.\nStop it and close the program?";
+
+// A title bar with the system menu, minimise and close; no maximise, no sizing.
+constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint |
+                                         Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+CFennickDlg::CFennickDlg(QWidget* parent)
+    : QDialog(parent, window_flags),
+      icon_(applicationIcon()),
+      units_(dialogFont()),
+      link_(stdout_log()),
+      connection_(link_) {
+  const DialogTemplate& layout = mainDialogTemplate();
+  setFont(dialogFont());
+  setWindowTitle(toQString(layout.caption));
+  setFixedSize(units_.size(layout.width, layout.height));
+  createControls();
+  OnInitDialog();
+
+  display_ = std::make_unique<QtDisplay>(DisplayWidgets{
+      [this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
+  confirm_stop_ = [this] {
+    return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
+  runner_ = std::make_unique<CommandRunner>(
+      *this, [this] { reject(); }, [this] { onCommandFinished(); });
+  connectButtons();
+}
+
+CFennickDlg::~CFennickDlg() {
+  // A running command may be waiting for this thread; let it go on without the widgets, ask it
+  // to stop, and wait for it before anything it uses is destroyed.
+  if (display_) display_->detach();
+  if (runner_) runner_->requestStop();
+  runner_.reset();
+}
+
+QWidget* CFennickDlg::control(int id) const {
+  const auto found = controls_by_id_.find(id);
+  return found == controls_by_id_.end() ? nullptr : found->second;
+}
+
+DisplayOperations& CFennickDlg::display() { return *display_; }
+
+void CFennickDlg::createControls() {
+  int index = 0;
+  for (const ControlTemplate& entry : mainDialogTemplate().controls) {
+    QWidget* widget = createControl(entry, index++, *this, units_, icon_);
+    controls_.push_back(widget);
+    if (entry.id != no_control_id) controls_by_id_.emplace(entry.id, widget);
+  }
+}
+
+// Qt builds the controls together with the dialog object, so the initialisation follows right
+// after them, before the dialog is first shown.
+void CFennickDlg::OnInitDialog() {
+  // The About item lives in the context menu and on F1 (see contextMenuEvent, keyPressEvent):
+  // window managers do not let a program extend the window menu.
+  setWindowIcon(icon_);
+  createStatusBar();
+  setControlText(*control(control::device_ip_field), toQString(texts::default_device_ip));
+  setControlText(*control(control::local_ip_field), toQString(texts::default_local_ip));
+  setControlText(*control(control::mac_field), toQString(texts::default_mac));
+  initBoardRows();
+  runStartupScan();
+  control(control::mac_field)->setFocus();
+}
+
+void CFennickDlg::createStatusBar() {
+  status_bar_ = new DialogStatusBar(this);
+  status_bar_->setProperty(control_id_property, status_bar_id);
+  status_bar_->placeAtBottom();
+  controls_by_id_.emplace(status_bar_id, status_bar_);
+  status_bar_->setPaneText(0, toQString(texts::pane_not_connected));
+  status_bar_->setPaneText(1, toQString(texts::pane_time_unknown));
+}
+
+void CFennickDlg::initBoardRows() {
+  for (std::size_t board = 0; board < board_count; ++board) {
+    bars_[board] = qobject_cast<QProgressBar*>(control(board_rows[board].progress_bar));
+    labels_[board] = qobject_cast<QLabel*>(control(board_rows[board].status_label));
+  }
+  for (std::size_t board = 0; board < board_count; ++board) {
+    bars_[board]->setRange(0, 100);
+    bars_[board]->setValue(0);
+    bars_[board]->setStyleSheet(QString::fromLatin1(progress_style));
+    labels_[board]->clear();
+  }
+}
+
+// The start-up search for firmware images in the working directory; filled in with the
+// firmware file selection.
+void CFennickDlg::runStartupScan() {}
+
+void CFennickDlg::connectButtons() {
+  const auto on_click = [this](int id, void (CFennickDlg::*handler)()) {
+    connect(qobject_cast<QPushButton*>(control(id)), &QPushButton::clicked, this, handler);
+  };
+  on_click(control::connect_button, &CFennickDlg::onConnectClicked);
+  on_click(control::reset_ip_button, &CFennickDlg::onResetIpClicked);
+  on_click(control::browse_main, &CFennickDlg::onBrowseMainClicked);
+  on_click(control::program_button, &CFennickDlg::onProgramClicked);
+  on_click(control::browse_channel, &CFennickDlg::onBrowseChannelClicked);
+}
+
+bool CFennickDlg::runCommand(Command command) {
+  return runner_->start([this, command = std::move(command)](const StopRequest& stop) {
+    command(*display_, stop);
+  });
+}
+
+bool CFennickDlg::commandRunning() const { return runner_->running(); }
+
+bool CFennickDlg::stopRequested() const { return runner_->stopRequested(); }
+
+void CFennickDlg::setMessagePresenter(MessagePresenter presenter) {
+  display_->setMessagePresenter(std::move(presenter));
+}
+
+void CFennickDlg::setStopConfirmation(std::function<bool()> confirm) {
+  confirm_stop_ = std::move(confirm);
+}
+
+void CFennickDlg::done(int result) {
+  if (!commandRunning()) {
+    QDialog::done(result);
+    return;
+  }
+  if (closing_ || asking_to_stop_) return;
+  asking_to_stop_ = true;
+  const bool stop = confirm_stop_();
+  asking_to_stop_ = false;
+  if (!stop) return;
+  if (!commandRunning()) {  // it ended while the question was up
+    QDialog::done(result);
+    return;
+  }
+  // Never wait for the worker here: it may itself be waiting for this thread. The dialog
+  // closes when the command has returned (onCommandFinished).
+  closing_ = true;
+  display_->suppressMessageBoxes();
+  dismissMessageBoxes();
+  runner_->requestStop();
+}
+
+void CFennickDlg::onCommandFinished() {
+  if (closing_) QDialog::done(QDialog::Rejected);
+}
+
+void CFennickDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // No button is a default button: Enter clicks the button that has the focus and, anywhere
+      // else, ends the dialog.
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+        button->click();
+      } else {
+        accept();
+      }
+      return;
+    case Qt::Key_Escape:
+      reject();
+      return;
+    case Qt::Key_F1:
+      openAboutBox();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void CFennickDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  const QAction* about = menu.addAction(toQString(texts::about_menu_item));
+  if (menu.exec(event->globalPos()) == about) openAboutBox();
+}
+
+void CFennickDlg::openAboutBox() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CFennickDlg::onConnectClicked() {
+  runCommand([this](DisplayOperations& display, const StopRequest&) {
+    connection_.on_connect_button(display);
+  });
+}
+
+// Reset IP Address command: filled in by its own change.
+void CFennickDlg::onResetIpClicked() {}
+
+// Choice of the main image: filled in with the firmware file selection.
+void CFennickDlg::onBrowseMainClicked() {}
+
+// Program command: filled in by its own change.
+void CFennickDlg::onProgramClicked() {}
+
+// Choice of the channel image: filled in with the firmware file selection.
+void CFennickDlg::onBrowseChannelClicked() {}
+
+}  // namespace vexa::gui

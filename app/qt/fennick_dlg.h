@@ -1,0 +1,101 @@
+#pragma once
+// The main dialog, "VEXA Firmware Update Utility v2.0": the address fields, the command
+// buttons, the two firmware path fields, five board rows and the two-pane status bar. Commands
+// run on a worker thread and reach the controls through display().
+
+#include <QDialog>
+#include <QIcon>
+#include <array>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/qt/dialog_units.h"
+#include "app/qt/message_presenter.h"
+#include "link/command_link.h"
+#include "link/device_connection.h"
+#include "platform/stop_request.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace vexa::gui {
+
+class CommandRunner;
+class DialogStatusBar;
+class QtDisplay;
+
+class CFennickDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  using Command = std::function<void(DisplayOperations& display, const StopRequest& stop)>;
+
+  explicit CFennickDlg(QWidget* parent = nullptr);
+  ~CFennickDlg() override;
+
+  // A control by its numeric id (1000..1053, and the status bar's 59393), or nullptr.
+  QWidget* control(int id) const;
+  // Every control in template order, those without an id included.
+  const std::vector<QWidget*>& controls() const { return controls_; }
+  DialogStatusBar& statusBar() const { return *status_bar_; }
+  const DialogUnits& dialogUnits() const { return units_; }
+
+  DisplayOperations& display();
+  link::CommandLink& commandLink() { return link_; }
+  link::DeviceConnection& deviceConnection() { return connection_; }
+
+  // Runs a command on the worker thread; false while another one runs.
+  bool runCommand(Command command);
+  bool commandRunning() const;
+  bool stopRequested() const;
+
+  // Test seams: who shows the commands' message boxes, and who answers whether a running
+  // command may be stopped for closing.
+  void setMessagePresenter(MessagePresenter presenter);
+  void setStopConfirmation(std::function<bool()> confirm);
+
+  // Every way of closing ends here (Escape, Enter outside a push button, the close box).
+  void done(int result) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void createControls();
+  void OnInitDialog();
+  void createStatusBar();
+  void initBoardRows();
+  void runStartupScan();
+  void connectButtons();
+  void openAboutBox();
+  void onCommandFinished();
+  bool askToStopCommand();
+
+  void onConnectClicked();
+  void onResetIpClicked();
+  void onBrowseMainClicked();
+  void onProgramClicked();
+  void onBrowseChannelClicked();
+
+  QIcon icon_;
+  DialogUnits units_;
+  std::vector<QWidget*> controls_;
+  std::unordered_map<int, QWidget*> controls_by_id_;
+  DialogStatusBar* status_bar_ = nullptr;
+  std::array<QProgressBar*, board_count> bars_{};
+  std::array<QLabel*, board_count> labels_{};
+
+  link::CommandLink link_;
+  link::DeviceConnection connection_;
+  std::unique_ptr<QtDisplay> display_;
+  std::function<bool()> confirm_stop_;
+  bool asking_to_stop_ = false;
+  bool closing_ = false;
+  std::unique_ptr<CommandRunner> runner_;
+};
+
+}  // namespace vexa::gui

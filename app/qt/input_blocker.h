@@ -1,0 +1,31 @@
+#pragma once
+// While a command runs, the window it belongs to takes no input: mouse, keyboard, wheel and
+// touch events for the window and its controls are dropped. The controls' enabled state is left
+// alone, since the command itself enables and disables controls. Painting, moving and other
+// windows (the command's message boxes among them) go on as usual. Escape is taken as a request
+// to close the window.
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace vexa::gui {
+
+class InputBlocker final : public QObject {
+ public:
+  // Starts blocking at once; stops when destroyed.
+  InputBlocker(QWidget& window, std::function<void()> on_escape);
+  ~InputBlocker() override;
+  InputBlocker(const InputBlocker&) = delete;
+  InputBlocker& operator=(const InputBlocker&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& window_;
+  std::function<void()> on_escape_;
+};
+
+}  // namespace vexa::gui

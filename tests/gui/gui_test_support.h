@@ -1,0 +1,45 @@
+#pragma once
+// Helpers shared by the dialog's tests: a message-box recorder that never blocks, and typed
+// access to the main dialog's controls.
+
+#include <QString>
+#include <QThread>
+#include <QWidget>
+#include <vector>
+
+#include "app/qt/fennick_dlg.h"
+#include "app/qt/message_presenter.h"
+
+namespace vexa::gui::testing {
+
+struct RecordedBox {
+  MessageRequest request;
+  QWidget* parent = nullptr;
+  bool on_ui_thread = false;
+};
+
+// Stands in for the operator: records each box and dismisses it at once.
+class BoxRecorder {
+ public:
+  MessagePresenter presenter() {
+    return [this](QWidget* parent, const MessageRequest& request) {
+      boxes_.push_back({request, parent, QThread::currentThread() == qApp->thread()});
+    };
+  }
+  const std::vector<RecordedBox>& boxes() const { return boxes_; }
+  QStringList texts() const {
+    QStringList all;
+    for (const RecordedBox& box : boxes_) all << box.request.text;
+    return all;
+  }
+
+ private:
+  std::vector<RecordedBox> boxes_;
+};
+
+template <typename Widget>
+Widget* controlAs(const CFennickDlg& dialog, int id) {
+  return qobject_cast<Widget*>(dialog.control(id));
+}
+
+}  // namespace vexa::gui::testing
