@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo check test test-asan format format-check clean
+.PHONY: all deps build build-asan demo check test test-asan bench format format-check clean
 
 all: build
 
@@ -32,6 +32,10 @@ test-asan: build-asan
 # Every test: the normal build, the format check, then the whole suite again under the address
 # and undefined-behaviour sanitizers.
 check: test format-check test-asan
+
+# Benchmarks, run on their own: their figures are printed, never asserted.
+bench: build
+	bash bench/run-channel-download.sh $(BUILD)/bin
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -2,9 +2,13 @@
 // Helpers shared by the dialog's tests: a message-box recorder that never blocks, and typed
 // access to the main dialog's controls.
 
+#include <QApplication>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/qt/fennick_dlg.h"
@@ -36,6 +40,26 @@ class BoxRecorder {
  private:
   std::vector<RecordedBox> boxes_;
 };
+
+// Once `find` returns a widget, hands it to `act`: for modal windows and menus, which run their
+// own event loop until someone closes them. Gives up after `timeout_ms`.
+inline void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act,
+                      int timeout_ms = 10000) {
+  auto* poll = new QTimer(qApp);
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, poll, [=] {
+    *waited += poll->interval();
+    if (QWidget* shown = find()) {
+      poll->deleteLater();
+      poll->stop();
+      act(shown);
+    } else if (*waited > timeout_ms) {
+      poll->deleteLater();
+      poll->stop();
+    }
+  });
+  poll->start(10);
+}
 
 template <typename Widget>
 Widget* controlAs(const CFennickDlg& dialog, int id) {

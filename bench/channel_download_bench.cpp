@@ -1,0 +1,218 @@
+// Measures the channel board download against vexa-sim on loopback, and beside it a plain
+// lock-step ping-pong of 64-byte datagrams between two processes: the most one outstanding
+// request can do on this machine. Prints exchanges per second for both, their ratio, and the
+// bench's peak resident memory. Run it pinned to one CPU (taskset -c 0) and unpinned.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "link/channel_download.h"
+#include "link/channel_frames.h"
+#include "link/command_link.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace vexa;
+
+struct Options {
+  std::string sim = "vexa-sim";
+  std::uint64_t size = 1u << 20;
+  int repeats = 5;
+};
+
+// Counts nothing: the display the download writes to while it is measured.
+class NullDisplay final : public DisplayOperations {
+ public:
+  void set_progress(unsigned, unsigned) override {}
+  void set_status_label(unsigned, std::string_view) override {}
+  void set_status_pane(unsigned, std::string_view) override {}
+  void set_control_enabled(int, bool) override {}
+  void set_control_text(int, std::string_view) override {}
+  std::string control_text(int) override { return {}; }
+  void message_box(std::string_view, std::string_view, MessageIcon, MessageOwner) override {}
+};
+
+std::uint16_t link_port() {
+  return geteuid() == 0 ? link::device_port : 20010;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::uint64_t exchanges_for(std::uint64_t size) {
+  return 3 + size / link::chunk_size + (size % link::chunk_size != 0 ? 1 : 0);
+}
+
+// The link's diagnostic lines go where a redirected standard output would take them: formatted
+// and written through a buffered stream, here to /dev/null.
+LogSink null_log() {
+  static std::FILE* sink = std::fopen("/dev/null", "w");
+  return [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), sink); };
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  // The simulator's own log would only disturb the figures.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    std::perror("posix_spawn");
+    std::exit(1);
+  }
+  return pid;
+}
+
+void wait_for_device(link::CommandLink& link, const std::string& device_ip) {
+  link.set_receive_timeout_for_testing(std::chrono::milliseconds(100));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    link::put_connect_request(link.command());
+    link.send(device_ip);
+    if (link.receive(device_ip) == link::receive_result::ok && link.reply_acknowledges_command()) {
+      link.set_receive_timeout_for_testing(link::receive_timeout);
+      return;
+    }
+  }
+  std::fprintf(stderr, "vexa-sim did not answer\n");
+  std::exit(1);
+}
+
+double download_rate(const Options& options, const std::filesystem::path& image,
+                     const std::filesystem::path& out) {
+  const std::string device_ip = "127.0.0.150";
+  const pid_t sim = spawn({options.sim, "--device-ip", device_ip, "--link-port",
+                           std::to_string(link_port()), "--out", out.string()});
+  link::CommandLink link(null_log(), link_port());
+  if (link.open() != link::open_result::ok)
+    std::exit(1);
+  wait_for_device(link, device_ip);
+  NullDisplay display;
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    const Clock::time_point start = Clock::now();
+    const unsigned result =
+        link::download_channel_board(link, display, {device_ip, image, 0}, nullptr);
+    const std::chrono::duration<double> took = Clock::now() - start;
+    if (result != link::download_result::ok) {
+      std::fprintf(stderr, "download failed with result %u\n", result);
+      std::exit(1);
+    }
+    rates.push_back(static_cast<double>(exchanges_for(options.size)) / took.count());
+  }
+  kill(sim, SIGTERM);
+  waitpid(sim, nullptr, 0);
+  return median(rates);
+}
+
+// The echo side of the ping-pong, in a child process like the simulator.
+[[noreturn]] void echo_server(UdpSocket& socket) {
+  std::array<std::uint8_t, 64> buffer{};
+  for (;;) {
+    const ReceiveResult got = socket.receive_from(buffer);
+    if (got.error)
+      continue;
+    if (got.length == 1)
+      _exit(0);
+    socket.send_to(std::span(buffer.data(), got.length), got.from);
+  }
+}
+
+double ping_pong_rate(const Options& options) {
+  const Endpoint server{Ipv4Address{127, 0, 0, 151}, 20011};
+  std::error_code error;
+  UdpSocket echo = UdpSocket::open(error);
+  if (error || echo.bind(server))
+    std::exit(1);
+  const pid_t child = fork();
+  if (child == 0)
+    echo_server(echo);
+  echo.close();
+
+  UdpSocket client = UdpSocket::open(error);
+  std::array<std::uint8_t, 64> frame{};
+  const std::uint64_t exchanges = exchanges_for(options.size);
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t i = 0; i < exchanges; ++i) {
+      client.send_to(frame, server);
+      client.receive_from(frame);
+    }
+    const std::chrono::duration<double> took = Clock::now() - start;
+    rates.push_back(static_cast<double>(exchanges) / took.count());
+  }
+  const std::array<std::uint8_t, 1> quit{0};
+  client.send_to(quit, server);
+  waitpid(child, nullptr, 0);
+  return median(rates);
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--sim")
+      options.sim = argv[i + 1];
+    else if (name == "--size")
+      options.size = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (name == "--repeats")
+      options.repeats = std::atoi(argv[i + 1]);
+  }
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("vexa-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(work);
+  const std::filesystem::path image = work / "VEXAchan.bin";
+  {
+    std::ofstream out(image, std::ios::binary);
+    for (std::uint64_t i = 0; i < options.size; ++i)
+      out.put(static_cast<char>(i * 7 + 3));
+  }
+
+  const double download = download_rate(options, image, work);
+  const double ping_pong = ping_pong_rate(options);
+  const bool same = std::filesystem::file_size(work / "channel1.bin") == options.size;
+  std::filesystem::remove_all(work);
+
+  std::printf("image %llu bytes, %llu exchanges per download, median of %d runs\n",
+              static_cast<unsigned long long>(options.size),
+              static_cast<unsigned long long>(exchanges_for(options.size)), options.repeats);
+  std::printf("download  %10.0f exchanges/s\n", download);
+  std::printf("ping-pong %10.0f exchanges/s\n", ping_pong);
+  std::printf("ratio     %10.3f\n", download / ping_pong);
+  std::printf("peak RSS  %10ld KiB\n", peak_rss_kib());
+  if (!same) {
+    std::fprintf(stderr, "the simulator's image differs in size from the file\n");
+    return 1;
+  }
+  return 0;
+}
