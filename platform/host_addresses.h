@@ -1,6 +1,7 @@
 #pragma once
 // The host's IPv4 interface addresses, in the order the system lists them.
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,10 +12,16 @@ namespace vexa {
 
 struct HostAddress {
   Ipv4Address address;
+  Ipv4Address netmask;
   std::string interface_name;
   int interface_index = 0;
+  bool loopback = false;
 };
 
 std::vector<HostAddress> host_ipv4_addresses(std::error_code& error);
+
+// The interface that holds `address`: one that lists it, or a loopback interface whose network
+// contains it (Linux answers for all of 127.0.0.0/8 on the loopback interface).
+std::optional<HostAddress> interface_holding(Ipv4Address address);
 
 }  // namespace vexa

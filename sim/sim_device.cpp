@@ -26,7 +26,7 @@ struct SimDevice::State {
   }
   void serve();
   void handle_link_datagram(const ReceiveResult& got);
-  void write_image(unsigned board, const std::vector<std::uint8_t>& image) const;
+  void write_image(const std::string& name, const std::vector<std::uint8_t>& image) const;
 
   SimOptions options;
   UdpSocket link_socket;
@@ -36,6 +36,7 @@ struct SimDevice::State {
   LinkResponder responder;
   std::atomic<bool> stopping{false};
   std::thread thread;
+  std::optional<BootLoader> boot_loader;
 };
 
 SimDevice::SimDevice(SimOptions options) : state_(std::make_unique<State>(std::move(options))) {}
@@ -67,6 +68,16 @@ std::error_code SimDevice::start() {
     return error;
   }
   s.log("command link on " + to_string(link_endpoint));
+  if (s.options.boot_loader) {
+    s.boot_loader.emplace(s.options.device_ip, s.options.mac, s.options.boot_ports,
+                          s.options.boot_faults, s.options.log);
+    s.boot_loader->on_image(
+        [&s](const std::vector<std::uint8_t>& image) { s.write_image("main.bin", image); });
+    if (const std::error_code boot_error = s.boot_loader->start()) {
+      s.boot_loader.reset();
+      return boot_error;
+    }
+  }
   s.thread = std::thread([&s] { s.serve(); });
   return {};
 }
@@ -114,7 +125,8 @@ void SimDevice::State::handle_link_datagram(const ReceiveResult& got) {
     answer = responder.answer(request);
     completed = responder.take_completed_board();
     if (completed)
-      write_image(*completed, *responder.channel_image(*completed));
+      write_image("channel" + std::to_string(*completed + 1) + ".bin",
+                  *responder.channel_image(*completed));
   }
   if (!answer.send)
     return;
@@ -125,11 +137,12 @@ void SimDevice::State::handle_link_datagram(const ReceiveResult& got) {
   link_socket.send_to(answer.datagram, got.from);
 }
 
-void SimDevice::State::write_image(unsigned board, const std::vector<std::uint8_t>& image) const {
+void SimDevice::State::write_image(const std::string& name,
+                                   const std::vector<std::uint8_t>& image) const {
   if (options.out_dir.empty())
     return;
   const std::filesystem::path path =
-      options.out_dir / ("channel" + std::to_string(board + 1) + ".bin");
+      options.out_dir / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(image.data()),
             static_cast<std::streamsize>(image.size()));

@@ -11,8 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "sim/boot_loader.h"
 
 namespace vexa::sim {
 
@@ -40,6 +42,10 @@ struct SimOptions {
   Ipv4Address device_ip = Ipv4Address{192, 168, 1, 200};
   std::uint16_t link_port = 10;
   LinkFaults link_faults;
+  netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};  // the main board's
+  bool boot_loader = true;  // answer boot triggers naming `mac`
+  BootPorts boot_ports;
+  BootFaults boot_faults;
   std::filesystem::path out_dir;  // where received images are written; nowhere when empty
   LogSink log;                    // what the device sees, one line each; none when empty
   bool verbose = false;           // log every data command too
@@ -71,6 +77,7 @@ class SimDevice {
   // Frames that broke the layouts; empty when the host spoke the protocol exactly.
   std::vector<std::string> violations() const;
   std::vector<LinkRecord> history() const;
+  BootReport boot_report() const;
 
  private:
   struct State;

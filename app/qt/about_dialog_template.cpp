@@ -24,6 +24,8 @@ constexpr DialogTemplate about_dialog{texts::about_caption, 239, 81, controls};
 
 }  // namespace
 
-const DialogTemplate& aboutDialogTemplate() { return about_dialog; }
+const DialogTemplate& aboutDialogTemplate() {
+  return about_dialog;
+}
 
 }  // namespace vexa::gui

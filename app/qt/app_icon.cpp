@@ -69,7 +69,8 @@ QPixmap drawIcon(int size) {
 QIcon applicationIcon() {
   QIcon icon;
   constexpr std::array sizes{16, 24, 32, 48, 64, 128, 256};
-  for (const int size : sizes) icon.addPixmap(drawIcon(size));
+  for (const int size : sizes)
+    icon.addPixmap(drawIcon(size));
   return icon;
 }
 

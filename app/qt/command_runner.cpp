@@ -28,15 +28,18 @@ CommandRunner::CommandRunner(QWidget& window, std::function<void()> on_escape,
 CommandRunner::~CommandRunner() = default;
 
 bool CommandRunner::start(Command command) {
-  if (running_) return false;
+  if (running_)
+    return false;
   stop_.clear();
   auto job = [this, command = std::move(command)] {
     const ReturnNotice notice([this] {
-      QMetaObject::invokeMethod(&context_, [this] { onCommandReturned(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &context_, [this] { onCommandReturned(); }, Qt::QueuedConnection);
     });
     command(stop_);
   };
-  if (!worker_.post(std::move(job))) return false;
+  if (!worker_.post(std::move(job)))
+    return false;
   running_ = true;
   blocker_ = std::make_unique<InputBlocker>(window_, on_escape_);
   return true;
@@ -51,7 +54,8 @@ void CommandRunner::onCommandReturned() {
   }
   running_ = false;
   blocker_.reset();
-  if (on_finished_) on_finished_();
+  if (on_finished_)
+    on_finished_();
 }
 
 }  // namespace vexa::gui

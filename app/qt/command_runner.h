@@ -44,7 +44,7 @@ class CommandRunner {
   StopRequest stop_;
   std::unique_ptr<InputBlocker> blocker_;
   bool running_ = false;
-  QObject context_;  // the worker's "command returned" notice is delivered to it
+  QObject context_;      // the worker's "command returned" notice is delivered to it
   WorkerThread worker_;  // last: it is joined before anything the command uses goes away
 };
 

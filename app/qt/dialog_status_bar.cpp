@@ -9,7 +9,7 @@ namespace vexa::gui {
 namespace {
 
 const QColor bar_background(180, 180, 180);
-constexpr int top_border = 2;  // the two lines along the top edge
+constexpr int top_border = 2;   // the two lines along the top edge
 constexpr int pane_gap = 2;     // between the panes
 constexpr int pane_margin = 2;  // a pane's frame and the space around its text, above and below
 
@@ -43,10 +43,12 @@ void DialogStatusBar::placeAtBottom() {
 
 void DialogStatusBar::setPaneText(int pane, const QString& text) {
   QLabel* target = this->pane(pane);
-  if (target == nullptr) return;
+  if (target == nullptr)
+    return;
   target->setText(text);
   // The running message must show while a command is still busy, not at some later repaint.
-  if (target->isVisible()) target->repaint();
+  if (target->isVisible())
+    target->repaint();
 }
 
 QString DialogStatusBar::paneText(int pane) const {
@@ -55,7 +57,8 @@ QString DialogStatusBar::paneText(int pane) const {
 }
 
 QLabel* DialogStatusBar::pane(int index) const {
-  if (index < 0 || index >= pane_count) return nullptr;
+  if (index < 0 || index >= pane_count)
+    return nullptr;
   return panes_.at(static_cast<std::size_t>(index));
 }
 

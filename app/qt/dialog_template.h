@@ -10,11 +10,11 @@ namespace vexa::gui {
 enum class ControlKind {
   push_button,
   default_push_button,
-  edit,             // single-line edit, border, automatic horizontal scroll
-  ip_address,       // four octet fields, see IpAddressEdit
+  edit,        // single-line edit, border, automatic horizontal scroll
+  ip_address,  // four octet fields, see IpAddressEdit
   group_box,
-  label_left,       // static text, left-aligned
-  label_right,      // static text, right-aligned
+  label_left,   // static text, left-aligned
+  label_right,  // static text, right-aligned
   progress_bar,
   icon,
 };

@@ -38,9 +38,13 @@ DialogUnits::DialogUnits(const QFont& font)
 DialogUnits::DialogUnits(int average_char_width, int char_height)
     : base_x_(average_char_width), base_y_(char_height) {}
 
-int DialogUnits::x(int units) const { return mul_div(units, base_x_, 4); }
+int DialogUnits::x(int units) const {
+  return mul_div(units, base_x_, 4);
+}
 
-int DialogUnits::y(int units) const { return mul_div(units, base_y_, 8); }
+int DialogUnits::y(int units) const {
+  return mul_div(units, base_y_, 8);
+}
 
 QRect DialogUnits::rect(int x_units, int y_units, int width_units, int height_units) const {
   return {x(x_units), y(y_units), x(width_units), y(height_units)};

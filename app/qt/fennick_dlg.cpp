@@ -32,14 +32,12 @@ constexpr char progress_style[] =
     "QProgressBar { background-color: rgb(220, 220, 220); border: 1px solid palette(dark); }"
     "QProgressBar::chunk { background-color: palette(highlight); }";
 
-constexpr char stop_question[] =
-    "A command is still running.\nStop it and close the program?";
+constexpr char stop_question[] = "A command is still running.\nStop it and close the program?";
 
 // A title bar with the system menu, minimise and close; no maximise, no sizing.
 constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint |
-                                         Qt::WindowCloseButtonHint;
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
@@ -56,8 +54,8 @@ CFennickDlg::CFennickDlg(QWidget* parent)
   createControls();
   OnInitDialog();
 
-  display_ = std::make_unique<QtDisplay>(DisplayWidgets{
-      [this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
+  display_ = std::make_unique<QtDisplay>(
+      DisplayWidgets{[this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
   confirm_stop_ = [this] {
     return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
                                  QMessageBox::Yes | QMessageBox::No,
@@ -71,8 +69,10 @@ CFennickDlg::CFennickDlg(QWidget* parent)
 CFennickDlg::~CFennickDlg() {
   // A running command may be waiting for this thread; let it go on without the widgets, ask it
   // to stop, and wait for it before anything it uses is destroyed.
-  if (display_) display_->detach();
-  if (runner_) runner_->requestStop();
+  if (display_)
+    display_->detach();
+  if (runner_)
+    runner_->requestStop();
   runner_.reset();
 }
 
@@ -81,14 +81,17 @@ QWidget* CFennickDlg::control(int id) const {
   return found == controls_by_id_.end() ? nullptr : found->second;
 }
 
-DisplayOperations& CFennickDlg::display() { return *display_; }
+DisplayOperations& CFennickDlg::display() {
+  return *display_;
+}
 
 void CFennickDlg::createControls() {
   int index = 0;
   for (const ControlTemplate& entry : mainDialogTemplate().controls) {
     QWidget* widget = createControl(entry, index++, *this, units_, icon_);
     controls_.push_back(widget);
-    if (entry.id != no_control_id) controls_by_id_.emplace(entry.id, widget);
+    if (entry.id != no_control_id)
+      controls_by_id_.emplace(entry.id, widget);
   }
 }
 
@@ -145,14 +148,17 @@ void CFennickDlg::connectButtons() {
 }
 
 bool CFennickDlg::runCommand(Command command) {
-  return runner_->start([this, command = std::move(command)](const StopRequest& stop) {
-    command(*display_, stop);
-  });
+  return runner_->start(
+      [this, command = std::move(command)](const StopRequest& stop) { command(*display_, stop); });
 }
 
-bool CFennickDlg::commandRunning() const { return runner_->running(); }
+bool CFennickDlg::commandRunning() const {
+  return runner_->running();
+}
 
-bool CFennickDlg::stopRequested() const { return runner_->stopRequested(); }
+bool CFennickDlg::stopRequested() const {
+  return runner_->stopRequested();
+}
 
 void CFennickDlg::setMessagePresenter(MessagePresenter presenter) {
   display_->setMessagePresenter(std::move(presenter));
@@ -167,11 +173,13 @@ void CFennickDlg::done(int result) {
     QDialog::done(result);
     return;
   }
-  if (closing_ || asking_to_stop_) return;
+  if (closing_ || asking_to_stop_)
+    return;
   asking_to_stop_ = true;
   const bool stop = confirm_stop_();
   asking_to_stop_ = false;
-  if (!stop) return;
+  if (!stop)
+    return;
   if (!commandRunning()) {  // it ended while the question was up
     QDialog::done(result);
     return;
@@ -185,7 +193,8 @@ void CFennickDlg::done(int result) {
 }
 
 void CFennickDlg::onCommandFinished() {
-  if (closing_) QDialog::done(QDialog::Rejected);
+  if (closing_)
+    QDialog::done(QDialog::Rejected);
 }
 
 void CFennickDlg::keyPressEvent(QKeyEvent* event) {
@@ -214,7 +223,8 @@ void CFennickDlg::keyPressEvent(QKeyEvent* event) {
 void CFennickDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const QAction* about = menu.addAction(toQString(texts::about_menu_item));
-  if (menu.exec(event->globalPos()) == about) openAboutBox();
+  if (menu.exec(event->globalPos()) == about)
+    openAboutBox();
 }
 
 void CFennickDlg::openAboutBox() {

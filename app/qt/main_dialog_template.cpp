@@ -54,6 +54,8 @@ constexpr DialogTemplate main_dialog{texts::dialog_caption, 385, 224, controls};
 
 }  // namespace
 
-const DialogTemplate& mainDialogTemplate() { return main_dialog; }
+const DialogTemplate& mainDialogTemplate() {
+  return main_dialog;
+}
 
 }  // namespace vexa::gui

@@ -7,16 +7,21 @@ namespace vexa::gui {
 
 UiDispatcher::UiDispatcher() = default;
 
-UiDispatcher::~UiDispatcher() { detach(); }
+UiDispatcher::~UiDispatcher() {
+  detach();
+}
 
-bool UiDispatcher::onUiThread() const { return QThread::currentThread() == context_.thread(); }
+bool UiDispatcher::onUiThread() const {
+  return QThread::currentThread() == context_.thread();
+}
 
 void UiDispatcher::post(std::function<void()> action) {
   if (onUiThread()) {
     action();
     return;
   }
-  if (!detached()) enqueue(std::move(action));
+  if (!detached())
+    enqueue(std::move(action));
 }
 
 void UiDispatcher::detach() {

@@ -7,6 +7,7 @@
 #include "app/dialog_texts.h"
 #include "app/qt/about_dlg.h"
 #include "app/qt/dialog_units.h"
+#include "app/qt/qt_text.h"
 
 using vexa::gui::CAboutDlg;
 using vexa::gui::DialogUnits;
@@ -40,8 +41,7 @@ class AboutDlgTest : public QObject {
     QCOMPARE(version->text(), QStringLiteral("VEXA Firmware Update Utility, Version 2.0"));
     QCOMPARE(version->geometry(), unitsToPixels(42, 14, 167, 8));
     const auto* notice = qobject_cast<QLabel*>(about.controls()[2]);
-    QCOMPARE(notice->text(), QString::fromUtf8(vexa::texts::about_notice_line.data(),
-                                               vexa::texts::about_notice_line.size()));
+    QCOMPARE(notice->text(), vexa::gui::toQString(vexa::texts::about_notice_line));
     QCOMPARE(notice->geometry(), unitsToPixels(42, 26, 230, 8));
 
     const auto* ok = qobject_cast<QPushButton*>(about.controls()[3]);
@@ -65,9 +65,12 @@ class AboutDlgTest : public QObject {
     about.show();
     QVERIFY(QTest::qWaitForWindowActive(&about));
     auto* ok = qobject_cast<QPushButton*>(about.controls()[3]);
-    if (how == "click") QTest::mouseClick(ok, Qt::LeftButton);
-    if (how == "enter") QTest::keyClick(&about, Qt::Key_Return);
-    if (how == "escape") QTest::keyClick(&about, Qt::Key_Escape);
+    if (how == "click")
+      QTest::mouseClick(ok, Qt::LeftButton);
+    if (how == "enter")
+      QTest::keyClick(&about, Qt::Key_Return);
+    if (how == "escape")
+      QTest::keyClick(&about, Qt::Key_Escape);
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), result);
   }

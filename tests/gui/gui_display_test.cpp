@@ -85,8 +85,7 @@ class DisplayTest : public QObject {
     QVERIFY(dialog.control(1011)->isEnabled());
     QCOMPARE(controlAs<QPushButton>(dialog, 1000)->text(), QStringLiteral("Disconnect Device"));
     QCOMPARE(display.control_text(vexa::control::device_ip_field), std::string("127.0.0.51"));
-    QCOMPARE(display.control_text(vexa::control::mac_field),
-             std::string(vexa::texts::default_mac));
+    QCOMPARE(display.control_text(vexa::control::mac_field), std::string(vexa::texts::default_mac));
     QCOMPARE(display.control_text(1052), std::string());  // there is no control 1052
 
     display.set_status_label(5, "nowhere");  // no board 5: ignored
@@ -103,7 +102,8 @@ class DisplayTest : public QObject {
     std::thread::id command_thread;
     QVERIFY(dialog.runCommand([&](DisplayOperations& display, const StopRequest&) {
       command_thread = std::this_thread::get_id();
-      for (unsigned percent = 0; percent <= 120; ++percent) display.set_progress(0, percent);
+      for (unsigned percent = 0; percent <= 120; ++percent)
+        display.set_progress(0, percent);
       display.set_status_label(0, "DONE!");
       display.set_control_text(vexa::control::mac_field, "12-34-56-78-9A-BC");
       // A read queued behind the setters sees what they wrote.
@@ -164,7 +164,8 @@ class DisplayTest : public QObject {
       returned = true;
     }));
     // This thread answers nothing from here on, so the command is stuck waiting for it...
-    while (!about_to_wait) std::this_thread::yield();
+    while (!about_to_wait)
+      std::this_thread::yield();
     // ...until the dialog goes away, which must release it rather than deadlock on joining.
     dialog.reset();
     QVERIFY(returned);

@@ -17,14 +17,22 @@ class IpAddressEditTest : public QObject {
   void set_text_reads_back_as_four_numbers_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("read");
-    QTest::newRow("plain address") << "192.168.1.200" << "192.168.1.200";
-    QTest::newRow("highest") << "255.255.255.255" << "255.255.255.255";
-    QTest::newRow("leading zeros dropped") << "010.001.000.7" << "10.1.0.7";
-    QTest::newRow("octet above 255 becomes 255") << "300.1.2.3" << "255.1.2.3";
-    QTest::newRow("missing octets are 0") << "10.20" << "10.20.0.0";
-    QTest::newRow("unreadable octet is 0") << "1.x.3.4" << "1.0.3.4";
-    QTest::newRow("empty") << "" << "0.0.0.0";
-    QTest::newRow("extra octet ignored") << "1.2.3.4.5" << "1.2.3.4";
+    QTest::newRow("plain address") << "192.168.1.200"
+                                   << "192.168.1.200";
+    QTest::newRow("highest") << "255.255.255.255"
+                             << "255.255.255.255";
+    QTest::newRow("leading zeros dropped") << "010.001.000.7"
+                                           << "10.1.0.7";
+    QTest::newRow("octet above 255 becomes 255") << "300.1.2.3"
+                                                 << "255.1.2.3";
+    QTest::newRow("missing octets are 0") << "10.20"
+                                          << "10.20.0.0";
+    QTest::newRow("unreadable octet is 0") << "1.x.3.4"
+                                           << "1.0.3.4";
+    QTest::newRow("empty") << ""
+                           << "0.0.0.0";
+    QTest::newRow("extra octet ignored") << "1.2.3.4.5"
+                                         << "1.2.3.4";
   }
   void set_text_reads_back_as_four_numbers() {
     QFETCH(QString, written);
@@ -37,12 +45,18 @@ class IpAddressEditTest : public QObject {
   void typing_fills_the_octets_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("read");
-    QTest::newRow("dots move on") << "10.0.0.7" << "10.0.0.7";
-    QTest::newRow("a third digit moves on") << "1921681" << "192.168.1.0";
-    QTest::newRow("space moves on like a dot") << "127 0 0 51" << "127.0.0.51";
-    QTest::newRow("above 255 is cut to 255") << "999" << "255.0.0.0";
-    QTest::newRow("letters are refused") << "1a2.3" << "12.3.0.0";
-    QTest::newRow("a dot on an empty octet stays put") << "..5" << "5.0.0.0";
+    QTest::newRow("dots move on") << "10.0.0.7"
+                                  << "10.0.0.7";
+    QTest::newRow("a third digit moves on") << "1921681"
+                                            << "192.168.1.0";
+    QTest::newRow("space moves on like a dot") << "127 0 0 51"
+                                               << "127.0.0.51";
+    QTest::newRow("above 255 is cut to 255") << "999"
+                                             << "255.0.0.0";
+    QTest::newRow("letters are refused") << "1a2.3"
+                                         << "12.3.0.0";
+    QTest::newRow("a dot on an empty octet stays put") << "..5"
+                                                       << "5.0.0.0";
   }
   void typing_fills_the_octets() {
     QFETCH(QString, typed);
@@ -51,9 +65,11 @@ class IpAddressEditTest : public QObject {
     field.setText("0.0.0.0");
     field.show();
     QVERIFY(QTest::qWaitForWindowActive(&field));
-    for (int i = 0; i < 4; ++i) field.octetField(i)->clear();
+    for (int i = 0; i < 4; ++i)
+      field.octetField(i)->clear();
     field.octetField(0)->setFocus();
-    for (const QChar c : typed) QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    for (const QChar c : typed)
+      QTest::keyClicks(QApplication::focusWidget(), QString(c));
     QCOMPARE(field.text(), read);
   }
 

@@ -13,6 +13,7 @@
 #include "app/qt/control_factory.h"
 #include "app/qt/dialog_status_bar.h"
 #include "app/qt/ip_address_edit.h"
+#include "app/qt/qt_text.h"
 #include "gui_test_support.h"
 
 using vexa::gui::CFennickDlg;
@@ -26,17 +27,23 @@ namespace {
 int owningControlId(const QWidget* widget) {
   for (; widget != nullptr; widget = widget->parentWidget()) {
     const QVariant id = widget->property(vexa::gui::control_id_property);
-    if (id.isValid() && id.toInt() != vexa::gui::no_control_id) return id.toInt();
+    if (id.isValid() && id.toInt() != vexa::gui::no_control_id)
+      return id.toInt();
   }
   return vexa::gui::no_control_id;
 }
 
 QString textOf(const QWidget* widget) {
-  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
-  if (const auto* address = qobject_cast<const IpAddressEdit*>(widget)) return address->text();
-  if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
-  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-  if (const auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+    return edit->text();
+  if (const auto* address = qobject_cast<const IpAddressEdit*>(widget))
+    return address->text();
+  if (const auto* button = qobject_cast<const QPushButton*>(widget))
+    return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(widget))
+    return label->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+    return group->title();
   return {};
 }
 
@@ -54,7 +61,7 @@ class MainDialogStateTest : public QObject {
     QTest::newRow("Browse main") << 1010 << "Browse (bin file)";
     QTest::newRow("Browse channel") << 1013 << "Browse (bin file)";
     QTest::newRow("Program") << 1011 << "Program";
-    QTest::newRow("MAC field") << 1024 << QString::fromLatin1(vexa::texts::default_mac.data());
+    QTest::newRow("MAC field") << 1024 << vexa::gui::toQString(vexa::texts::default_mac);
     QTest::newRow("device IP") << 1040 << "192.168.1.200";
     QTest::newRow("local IP") << 1041 << "192.168.1.1";
     QTest::newRow("MAIN FW field") << 1012 << "";
@@ -75,8 +82,10 @@ class MainDialogStateTest : public QObject {
   void controls_start_enabled_or_disabled_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("enabled");
-    for (const int id : {1024, 1041, 1040, 1000, 1043}) QTest::addRow("%d", id) << id << true;
-    for (const int id : {1010, 1011, 1013, 1012, 1014}) QTest::addRow("%d", id) << id << false;
+    for (const int id : {1024, 1041, 1040, 1000, 1043})
+      QTest::addRow("%d", id) << id << true;
+    for (const int id : {1010, 1011, 1013, 1012, 1014})
+      QTest::addRow("%d", id) << id << false;
   }
   void controls_start_enabled_or_disabled() {
     QFETCH(int, id);
@@ -112,8 +121,8 @@ class MainDialogStateTest : public QObject {
 
   void controls_are_reachable_by_id() {
     const CFennickDlg dialog;
-    for (const int id : {1000, 1010, 1011, 1012, 1013, 1014, 1024, 1040, 1041, 1042, 1043, 1044,
-                         1045, 1046, 1047, 1048, 1049, 1050, 1051, 1053}) {
+    for (const int id : {1000, 1010, 1011, 1012, 1013, 1014, 1024, 1040, 1041, 1042,
+                         1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1051, 1053}) {
       const QWidget* control = dialog.control(id);
       QVERIFY2(control != nullptr, qPrintable(QString::number(id)));
       QCOMPARE(control->objectName(), QStringLiteral("control%1").arg(id));
@@ -146,7 +155,8 @@ class MainDialogStateTest : public QObject {
     const CFennickDlg dialog;
     const QWidget* control = dialog.control(id);
     for (const QWidget* candidate : dialog.controls()) {
-      if (control == nullptr && textOf(candidate) == text) control = candidate;
+      if (control == nullptr && textOf(candidate) == text)
+        control = candidate;
     }
     QVERIFY(control != nullptr);
     const QRect expected =

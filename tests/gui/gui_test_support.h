@@ -33,7 +33,8 @@ class BoxRecorder {
   const std::vector<RecordedBox>& boxes() const { return boxes_; }
   QStringList texts() const {
     QStringList all;
-    for (const RecordedBox& box : boxes_) all << box.request.text;
+    for (const RecordedBox& box : boxes_)
+      all << box.request.text;
     return all;
   }
 

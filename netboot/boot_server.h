@@ -1,0 +1,58 @@
+#pragma once
+// The boot server that puts the main image into the main board: it sends the boot trigger,
+// answers the boot loader's BOOTP request with the device address and "firmware.bin", and serves
+// the image by TFTP in 512-byte blocks, one in flight, moving the main progress bar as blocks
+// are acknowledged.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
+#include "app/display_operations.h"
+#include "netboot/boot_trigger.h"
+#include "netboot/bootp.h"
+#include "netboot/tftp.h"
+#include "platform/ipv4_address.h"
+#include "platform/log_sink.h"
+#include "platform/stop_request.h"
+
+namespace vexa::netboot {
+
+namespace boot_result {
+inline constexpr unsigned ok = 0;             // the last block was acknowledged
+inline constexpr unsigned file_failed = 1;    // also: no socket library, no memory
+inline constexpr unsigned bootp_socket = 2;   // "Check host IP Address!\n"
+inline constexpr unsigned tftp_socket = 3;    // "Check host IP Address!\n"
+inline constexpr unsigned trigger_socket = 4; // "Check host IP Address!\n"
+inline constexpr unsigned no_boot_loader = 5; // "Check the MAC Address of the device!"
+inline constexpr unsigned stopped = 6;        // stop request or silence limit, image not served
+}  // namespace boot_result
+
+// One wait of the loop; a block is sent again after every second empty wait.
+inline constexpr std::chrono::milliseconds wait_slice{500};
+inline constexpr std::chrono::seconds default_silence_limit{30};
+inline constexpr std::size_t packet_buffer_size = 700;
+
+struct BootPorts {
+  std::uint16_t bootp = bootp::server_port;
+  std::uint16_t tftp = tftp::server_port;
+  std::uint16_t trigger = trigger_port;
+};
+
+struct BootServerConfig {
+  MacAddress mac{};
+  Ipv4Address local;   // the host's address on the device's network
+  Ipv4Address device;  // the address the main board is to take
+  std::filesystem::path image;
+  // With no accepted BOOTP request, read request or ACK for this long, the run stops.
+  std::chrono::milliseconds silence_limit = default_silence_limit;
+  BootPorts ports;  // the protocol's own; other values only for unprivileged tests
+  LogSink log;
+};
+
+// Runs one boot from trigger to the last ACK. Failures are shown in message boxes that no
+// window owns (caption "Error"); `stop` may be null.
+unsigned run_boot_server(const BootServerConfig& config, DisplayOperations& display,
+                         const StopRequest* stop);
+
+}  // namespace vexa::netboot

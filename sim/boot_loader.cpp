@@ -1,0 +1,254 @@
+#include "sim/boot_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+
+#include "netboot/bootp.h"
+#include "netboot/tftp.h"
+
+namespace vexa::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace bootp = netboot::bootp;
+namespace tftp = netboot::tftp;
+
+constexpr auto poll_slice = 50ms;
+constexpr auto bootp_wait = 2s;
+// The server sends a lost block again after about a second; give up well after that.
+constexpr auto transfer_silence = 5s;
+
+std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+std::array<std::uint8_t, 4> ack(std::uint16_t block) {
+  return {0x00, tftp::opcode::ack, static_cast<std::uint8_t>(block >> 8),
+          static_cast<std::uint8_t>(block)};
+}
+
+std::vector<std::uint8_t> request(std::uint16_t opcode) {
+  std::vector<std::uint8_t> bytes{0x00, static_cast<std::uint8_t>(opcode)};
+  for (const char* text : {bootp::boot_file_name, "octet"}) {
+    bytes.insert(bytes.end(), text, text + std::strlen(text) + 1);
+  }
+  return bytes;
+}
+
+UdpSocket open_socket(const Endpoint& local, bool broadcast, std::error_code& error) {
+  UdpSocket socket = UdpSocket::open(error);
+  if (!error) error = socket.set_reuse_address(true);
+  if (!error) error = socket.set_broadcast(broadcast);
+  if (!error) error = socket.set_receive_timeout(poll_slice);
+  if (!error) error = socket.bind(local);
+  return socket;
+}
+
+}  // namespace
+
+BootLoader::BootLoader(Ipv4Address device, netboot::MacAddress mac, BootPorts ports,
+                       BootFaults faults, LogSink log)
+    : device_(device),
+      mac_(mac),
+      ports_(ports),
+      faults_(std::move(faults)),
+      log_(std::move(log)),
+      random_(faults_.seed) {}
+
+BootLoader::~BootLoader() { stop(); }
+
+std::error_code BootLoader::start() {
+  // The trigger goes to the directed broadcast address of the device's /24; listening on that
+  // address (not the wildcard) keeps simulators on other networks of one host apart.
+  const Endpoint listen = netboot::trigger_destination(device_, ports_.trigger);
+  std::error_code error;
+  trigger_socket_ = open_socket(listen, false, error);
+  if (!error) error = trigger_socket_.enable_packet_info();
+  if (error) {
+    log("cannot listen for triggers on " + to_string(listen) + ": " + error.message());
+    return error;
+  }
+  log("listening for boot triggers on " + to_string(listen));
+  thread_ = std::thread([this] { serve(); });
+  return {};
+}
+
+void BootLoader::stop() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+BootReport BootLoader::report() const {
+  const std::lock_guard lock(mutex_);
+  return report_;
+}
+
+void BootLoader::serve() {
+  std::array<std::uint8_t, 64> buffer{};
+  const netboot::MagicPacket wanted = netboot::magic_packet(netboot::boot_trigger_preamble, mac_);
+  while (!stopping_) {
+    const ReceiveResult got = trigger_socket_.receive_with_packet_info(buffer);
+    if (got.error || got.length != wanted.size() ||
+        !std::equal(wanted.begin(), wanted.end(), buffer.begin())) {
+      continue;
+    }
+    update([](BootReport& r) { ++r.triggers; });
+    log("boot trigger from " + to_string(got.from));
+    boot(got.interface_index);
+  }
+}
+
+void BootLoader::boot(int interface_index) {
+  if (faults_.no_bootp) return;
+  Ipv4Address server;
+  if (!ask_bootp(interface_index, server)) return;
+  if (faults_.silent_after_bootp) {
+    log("staying silent after the BOOTP reply (injected)");
+    return;
+  }
+  read_image(server);
+}
+
+bool BootLoader::ask_bootp(int interface_index, Ipv4Address& server) {
+  std::error_code error;
+  UdpSocket socket = open_socket({Ipv4Address::any(), ports_.bootp_client}, true, error);
+  if (error) {
+    log("cannot open the BOOTP client socket: " + error.message());
+    return false;
+  }
+  std::array<std::uint8_t, bootp::message_size> message{};
+  message[bootp::op] = bootp::boot_request;
+  message[bootp::htype] = bootp::ethernet;
+  message[bootp::hlen] = bootp::ethernet_address_length;
+  const auto xid = static_cast<std::uint32_t>(random_());
+  for (std::size_t i = 0; i < 4; ++i) message[bootp::xid + i] = static_cast<std::uint8_t>(xid >> (24 - 8 * i));
+  const netboot::MacAddress chaddr = faults_.chaddr.value_or(mac_);
+  std::copy(chaddr.begin(), chaddr.end(), message.begin() + bootp::chaddr);
+  const std::size_t name_length = std::min(faults_.sname.size(), bootp::sname_size);
+  std::memcpy(message.data() + bootp::sname, faults_.sname.data(), name_length);
+  socket.send_from(message, {Ipv4Address::limited_broadcast(), ports_.bootp_server}, device_,
+                   interface_index);
+  log("BOOTP request sent (sname \"" + faults_.sname + "\")");
+
+  std::array<std::uint8_t, 700> reply{};
+  const Clock::time_point deadline = Clock::now() + bootp_wait;
+  while (!stopping_ && Clock::now() < deadline) {
+    const ReceiveResult got = socket.receive_from(reply);
+    if (got.error || got.length < bootp::message_size || reply[bootp::op] != bootp::boot_reply ||
+        !std::equal(message.begin() + bootp::xid, message.begin() + bootp::xid + 4,
+                    reply.begin() + bootp::xid) ||
+        !std::equal(chaddr.begin(), chaddr.end(), reply.begin() + bootp::chaddr)) {
+      continue;
+    }
+    const Ipv4Address yiaddr{reply[16], reply[17], reply[18], reply[19]};
+    server = Ipv4Address{reply[20], reply[21], reply[22], reply[23]};
+    const std::string file(reinterpret_cast<const char*>(reply.data() + bootp::file));
+    update([](BootReport& r) { ++r.bootp_replies; });
+    log("BOOTP reply from " + to_string(got.from) + ": address " + yiaddr.to_string() +
+        ", server " + server.to_string() + ", file \"" + file + "\"");
+    return true;
+  }
+  log("no BOOTP reply");
+  return false;
+}
+
+void BootLoader::send_to_port69(Ipv4Address server, std::span<const std::uint8_t> bytes) {
+  std::error_code error;
+  UdpSocket socket = open_socket({device_, 0}, false, error);
+  if (error) return;
+  socket.send_to(bytes, {server, ports_.tftp});
+  std::array<std::uint8_t, 700> answer{};
+  const ReceiveResult got = socket.receive_from(answer);
+  if (!got.error && got.length >= 2 && be16(answer, 0) == tftp::opcode::error) {
+    update([](BootReport& r) { ++r.error_packets; });
+    log("ERROR from " + to_string(got.from) + ": " +
+        std::string(reinterpret_cast<const char*>(answer.data() + 4), got.length > 5 ? got.length - 5 : 0));
+  }
+}
+
+void BootLoader::read_image(Ipv4Address server) {
+  std::error_code error;
+  UdpSocket socket = open_socket({device_, 0}, false, error);
+  if (error) return;
+  const Endpoint listen{server, ports_.tftp};
+  socket.send_to(request(tftp::opcode::read_request), listen);
+  update([](BootReport& r) { ++r.read_requests; });
+
+  std::vector<std::uint8_t> image;
+  std::uint32_t expected = 1;
+  std::optional<Endpoint> peer;
+  std::set<unsigned> fired;  // each injected fault fires once
+  enum Tag : unsigned { lose_data, second_rrq, wrq, stray_ack, lose_ack, repeat_ack };
+  const auto first_time = [&](unsigned block, unsigned at, Tag tag) {
+    return at != 0 && block == at && fired.insert(at * 8 + tag).second;
+  };
+  Clock::time_point dropped_at{};  // when the deliberately lost block was dropped
+  bool dropped = false;
+  std::array<std::uint8_t, 1024> buffer{};
+  Clock::time_point last = Clock::now();
+  while (!stopping_ && Clock::now() - last < transfer_silence) {
+    const ReceiveResult got = socket.receive_from(buffer);
+    if (got.error || got.truncated || got.from.address != server || got.length < 4 ||
+        be16(buffer, 0) != tftp::opcode::data) {
+      continue;
+    }
+    last = Clock::now();
+    const std::uint16_t wire_block = be16(buffer, 2);
+    const std::span<const std::uint8_t> payload(buffer.data() + 4, got.length - 4);
+    if (!peer && wire_block == 1) {
+      peer = got.from;  // the server's transfer port (RFC 1350 section 4)
+      update([&](BootReport& r) { r.data_ports.push_back(got.from.port); });
+    }
+    if (!peer || got.from != *peer) continue;
+    if (wire_block == static_cast<std::uint16_t>(expected - 1)) {
+      // Our ACK was lost (or the server was slow): acknowledge the block again.
+      update([](BootReport& r) { ++r.resent_blocks; });
+      socket.send_to(ack(wire_block), *peer);
+      continue;
+    }
+    if (wire_block != static_cast<std::uint16_t>(expected)) continue;
+
+    if (first_time(expected, faults_.lose_data_block, lose_data) || chance(faults_.lose_data_rate)) {
+      if (expected == faults_.lose_data_block) {
+        dropped_at = Clock::now();
+        dropped = true;
+      }
+      log("DATA " + std::to_string(expected) + " lost (injected)");
+      continue;
+    }
+    if (dropped && expected == faults_.lose_data_block) {
+      const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped_at);
+      update([&](BootReport& r) { r.lost_block_resent_after = after; });
+      dropped = false;
+    }
+    update([](BootReport& r) { ++r.data_packets; });
+    if (first_time(expected, faults_.second_rrq_block, second_rrq)) {
+      log("asking again at block " + std::to_string(expected) + " (injected)");
+      socket.send_to(request(tftp::opcode::read_request), listen);
+      update([](BootReport& r) { ++r.read_requests; });
+      image.clear();
+      expected = 1;
+      peer.reset();
+      continue;
+    }
+    if (first_time(expected, faults_.wrq_block, wrq)) send_to_port69(server, request(tftp::opcode::write_request));
+    if (first_time(expected, faults_.stray_ack_block, stray_ack)) send_to_port69(server, ack(1));
+    image.insert(image.end(), payload.begin(), payload.end());
+    const bool drop_ack = first_time(expected, faults_.lose_ack_block, lose_ack) || chance(faults_.lose_ack_rate);
+    if (!drop_ack) socket.send_to(ack(wire_block), *peer);
+    if (first_time(expected, faults_.repeat_ack_block, repeat_ack)) socket.send_to(ack(wire_block), *peer);
+    ++expected;
+    if (payload.size() < tftp::block_size) {
+      log("image of " + std::to_string(image.size()) + " bytes complete");
+      if (on_image_) on_image_(image);
+      update([&](BootReport& r) { r.image = image; });
+      return;
+    }
+  }
+  log("the transfer stopped at block " + std::to_string(expected));
+}
+
+}  // namespace vexa::sim

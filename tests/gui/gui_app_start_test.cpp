@@ -1,0 +1,69 @@
+// Start-up: the socket library first, then the main dialog shown modally; without sockets, a
+// warning and no dialog.
+
+#include <QFileInfo>
+#include <QtTest>
+
+#include "app/qt/fennick_app.h"
+#include "gui_test_support.h"
+#include "platform/socket_library.h"
+
+using vexa::MessageIcon;
+using vexa::SocketLibrary;
+using vexa::gui::CFennickApp;
+using vexa::gui::CFennickDlg;
+using vexa::gui::testing::BoxRecorder;
+using vexa::gui::testing::whenShown;
+
+class AppStartTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { SocketLibrary::fail_starts_for_testing(false); }
+
+  void without_sockets_it_warns_and_shows_no_dialog() {
+    SocketLibrary::fail_starts_for_testing(true);
+    BoxRecorder boxes;
+    CFennickApp program;
+    program.setMessagePresenter(boxes.presenter());
+    bool dialog_shown = false;
+    whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
+              [&](QWidget* dialog) {
+                dialog_shown = true;
+                dialog->close();
+              },
+              2000);
+
+    QVERIFY(!program.InitInstance());
+    QVERIFY(!dialog_shown);
+    QCOMPARE(boxes.boxes().size(), std::size_t{1});
+    const auto& box = boxes.boxes().front();
+    QCOMPARE(box.request.text, QStringLiteral("Windows sockets initialization failed."));
+    QCOMPARE(box.request.caption, QStringLiteral("gui_app_start_test"));  // the executable's name
+    QCOMPARE(box.request.icon, MessageIcon::warning);
+    QCOMPARE(box.parent, nullptr);
+  }
+
+  void it_shows_the_main_dialog_modally_with_sockets_started() {
+    BoxRecorder boxes;
+    CFennickApp program;
+    program.setMessagePresenter(boxes.presenter());
+    const int references_before = SocketLibrary::references();
+    int references_while_shown = -1;
+    QString caption;
+    whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
+              [&](QWidget* dialog) {
+                references_while_shown = SocketLibrary::references();
+                caption = dialog->windowTitle();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+              });
+
+    QVERIFY(program.InitInstance());  // returns once the dialog has closed
+    QCOMPARE(caption, QStringLiteral("VEXA Firmware Update Utility v2.0"));
+    QCOMPARE(references_while_shown, references_before + 1);
+    QVERIFY(boxes.boxes().empty());
+  }
+};
+
+QTEST_MAIN(AppStartTest)
+#include "gui_app_start_test.moc"
