@@ -237,16 +237,21 @@ void BootLoader::read_image(Ipv4Address server) {
     if (first_time(expected, faults_.wrq_block, wrq)) send_to_port69(server, request(tftp::opcode::write_request));
     if (first_time(expected, faults_.stray_ack_block, stray_ack)) send_to_port69(server, ack(1));
     image.insert(image.end(), payload.begin(), payload.end());
-    const bool drop_ack = first_time(expected, faults_.lose_ack_block, lose_ack) || chance(faults_.lose_ack_rate);
-    if (!drop_ack) socket.send_to(ack(wire_block), *peer);
-    if (first_time(expected, faults_.repeat_ack_block, repeat_ack)) socket.send_to(ack(wire_block), *peer);
-    ++expected;
-    if (payload.size() < tftp::block_size) {
+    const bool complete = payload.size() < tftp::block_size;
+    // The image is kept before the last ACK leaves, so whoever sees the server finish sees it.
+    if (complete) {
       log("image of " + std::to_string(image.size()) + " bytes complete");
       if (on_image_) on_image_(image);
       update([&](BootReport& r) { r.image = image; });
-      return;
     }
+    const bool drop_ack =
+        first_time(expected, faults_.lose_ack_block, lose_ack) || chance(faults_.lose_ack_rate);
+    if (!drop_ack) socket.send_to(ack(wire_block), *peer);
+    if (first_time(expected, faults_.repeat_ack_block, repeat_ack)) {
+      socket.send_to(ack(wire_block), *peer);
+    }
+    ++expected;
+    if (complete) return;
   }
   log("the transfer stopped at block " + std::to_string(expected));
 }

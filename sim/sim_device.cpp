@@ -84,8 +84,12 @@ std::error_code SimDevice::start() {
 
 void SimDevice::stop() {
   state_->stopping = true;
-  if (state_->thread.joinable())
-    state_->thread.join();
+  if (state_->thread.joinable()) state_->thread.join();
+  if (state_->boot_loader) state_->boot_loader->stop();
+}
+
+BootReport SimDevice::boot_report() const {
+  return state_->boot_loader ? state_->boot_loader->report() : BootReport{};
 }
 
 unsigned SimDevice::connect_requests() const {

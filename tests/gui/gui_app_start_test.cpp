@@ -27,12 +27,12 @@ class AppStartTest : public QObject {
     CFennickApp program;
     program.setMessagePresenter(boxes.presenter());
     bool dialog_shown = false;
-    whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
-              [&](QWidget* dialog) {
-                dialog_shown = true;
-                dialog->close();
-              },
-              2000);
+    const auto close_dialog =
+        whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* dialog) {
+                    dialog_shown = true;
+                    dialog->close();
+                  });
 
     QVERIFY(!program.InitInstance());
     QVERIFY(!dialog_shown);
@@ -51,12 +51,13 @@ class AppStartTest : public QObject {
     const int references_before = SocketLibrary::references();
     int references_while_shown = -1;
     QString caption;
-    whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
-              [&](QWidget* dialog) {
-                references_while_shown = SocketLibrary::references();
-                caption = dialog->windowTitle();
-                QTest::keyClick(dialog, Qt::Key_Escape);
-              });
+    const auto close_dialog =
+        whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* dialog) {
+                    references_while_shown = SocketLibrary::references();
+                    caption = dialog->windowTitle();
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                  });
 
     QVERIFY(program.InitInstance());  // returns once the dialog has closed
     QCOMPARE(caption, QStringLiteral("VEXA Firmware Update Utility v2.0"));

@@ -118,12 +118,13 @@ class KeysAndClosingTest : public QObject {
     for (int time = 0; time < 2; ++time) {
       QPointer<CAboutDlg> about;
       QString caption;
-      whenShown([] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
-                [&](QWidget* box) {
-                  about = qobject_cast<CAboutDlg*>(box);
-                  caption = box->windowTitle();
-                  QTest::keyClick(box, Qt::Key_Escape);
-                });
+      const auto close_about =
+          whenShown([] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+                    [&](QWidget* box) {
+                      about = qobject_cast<CAboutDlg*>(box);
+                      caption = box->windowTitle();
+                      QTest::keyClick(box, Qt::Key_Escape);
+                    });
       QTest::keyClick(dialog.control(1024), Qt::Key_F1);  // the MAC field passes F1 on
       QCOMPARE(caption, QStringLiteral("VEXA Firmware Update Utility"));
       QVERIFY2(about.isNull(), "the About box lives only while it is open");
@@ -137,19 +138,20 @@ class KeysAndClosingTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QString item;
     QString caption;
-    whenShown([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-              [&](QWidget* popup) {
-                auto* menu = qobject_cast<QMenu*>(popup);
-                item = menu->actions().value(0)->text();
-                whenShown(
-                    [] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
-                    [&](QWidget* box) {
-                      caption = box->windowTitle();
-                      QTest::keyClick(box, Qt::Key_Escape);
-                    });
-                QTest::keyClick(menu, Qt::Key_Down);
-                QTest::keyClick(menu, Qt::Key_Return);
-              });
+    const auto pick_about =
+        whenShown([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                  [&](QWidget* popup) {
+                    auto* menu = qobject_cast<QMenu*>(popup);
+                    item = menu->actions().value(0)->text();
+                    QTest::keyClick(menu, Qt::Key_Down);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                  });
+    const auto close_about =
+        whenShown([] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* box) {
+                    caption = box->windowTitle();
+                    QTest::keyClick(box, Qt::Key_Escape);
+                  });
     const QPoint inside(10, dialog.height() / 2);
     QContextMenuEvent request(QContextMenuEvent::Mouse, inside, dialog.mapToGlobal(inside));
     QApplication::sendEvent(&dialog, &request);

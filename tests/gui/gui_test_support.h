@@ -43,23 +43,20 @@ class BoxRecorder {
 };
 
 // Once `find` returns a widget, hands it to `act`: for modal windows and menus, which run their
-// own event loop until someone closes them. Gives up after `timeout_ms`.
-inline void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act,
-                      int timeout_ms = 10000) {
-  auto* poll = new QTimer(qApp);
-  auto waited = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, poll, [=] {
-    *waited += poll->interval();
+// own event loop until someone closes them. Polls until the returned handle goes, so keep it for
+// as long as the widget may come up.
+[[nodiscard]] inline std::unique_ptr<QTimer> whenShown(std::function<QWidget*()> find,
+                                                       std::function<void(QWidget*)> act) {
+  auto poll = std::make_unique<QTimer>();
+  QTimer* timer = poll.get();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, find, act] {
     if (QWidget* shown = find()) {
-      poll->deleteLater();
-      poll->stop();
+      timer->stop();
       act(shown);
-    } else if (*waited > timeout_ms) {
-      poll->deleteLater();
-      poll->stop();
     }
   });
-  poll->start(10);
+  timer->start(10);
+  return poll;
 }
 
 template <typename Widget>

@@ -1,0 +1,241 @@
+// The boot server against the simulated boot loader on loopback. Each test has a /24 of its own
+// (127.0.N.1 for the host, 127.0.N.200 for the device) and a MAC of its own, so tests can run
+// side by side although the BOOTP ports are shared.
+
+#include "netboot/boot_server.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "app/control_ids.h"
+#include "platform/socket_library.h"
+#include "sim/sim_device.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/test_network.h"
+
+namespace vexa::netboot {
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::testing::RecordingDisplay;
+using vexa::testing::test_port;
+
+std::vector<std::uint8_t> pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  return bytes;
+}
+
+struct Boot {
+  explicit Boot(std::uint8_t network, std::size_t image_size = 100000, sim::BootFaults faults = {})
+      : image_bytes(pattern(image_size)),
+        image(std::filesystem::temp_directory_path() /
+              ("vexa-main-" + std::to_string(getpid()) + "-" + std::to_string(network) + ".bin")),
+        sim([&] {
+          sim::SimOptions options;
+          options.device_ip = Ipv4Address{127, 0, network, 200};
+          options.link_port = test_port(10);
+          options.mac = {0x02, 0x00, 0x00, 0x00, 0x01, network};
+          options.boot_ports = {test_port(9), test_port(67), test_port(68), test_port(69)};
+          options.boot_faults = std::move(faults);
+          return options;
+        }()) {
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image_bytes.data()),
+               static_cast<std::streamsize>(image_bytes.size()));
+    config.mac = {0x02, 0x00, 0x00, 0x00, 0x01, network};
+    config.local = Ipv4Address{127, 0, network, 1};
+    config.device = Ipv4Address{127, 0, network, 200};
+    config.image = image;
+    config.ports = {test_port(67), test_port(69), test_port(9)};
+    EXPECT_FALSE(sim.start());
+  }
+  ~Boot() { std::filesystem::remove(image); }
+
+  unsigned run(const StopRequest* stop = nullptr) {
+    const auto started = std::chrono::steady_clock::now();
+    const unsigned result = run_boot_server(config, display, stop);
+    took = std::chrono::steady_clock::now() - started;
+    return result;
+  }
+
+  std::vector<std::uint8_t> image_bytes;
+  std::filesystem::path image;
+  sim::SimDevice sim;
+  BootServerConfig config;
+  RecordingDisplay display;
+  std::chrono::steady_clock::duration took{};
+};
+
+std::vector<std::string> bars_for(std::uint64_t size) {
+  std::vector<std::string> bars;
+  for (std::uint32_t block = 1; block <= tftp::block_count(size); ++block) {
+    bars.push_back("progress 4 " + std::to_string(tftp::block_progress(block, size)));
+  }
+  return bars;
+}
+
+TEST(BootServer, ServesTheWholeImageByteForByte) {
+  std::uint8_t network = 10;
+  for (const std::size_t size : {std::size_t{100000}, std::size_t{1024}, std::size_t{0}}) {
+    SCOPED_TRACE(size);
+    Boot boot(network++, size);
+    EXPECT_EQ(boot.run(), boot_result::ok);
+    const sim::BootReport report = boot.sim.boot_report();
+    ASSERT_TRUE(report.image);
+    EXPECT_EQ(*report.image, boot.image_bytes);
+    EXPECT_EQ(boot.display.events(), bars_for(size));
+    EXPECT_EQ(report.triggers, 1u);
+    EXPECT_EQ(report.bootp_replies, 1u);
+    EXPECT_EQ(report.resent_blocks, 0u);
+  }
+}
+
+TEST(BootServer, ALostDataBlockIsSentAgainAboutASecondLater) {
+  sim::BootFaults faults;
+  faults.lose_data_block = 3;
+  Boot boot(13, 10000, faults);
+  EXPECT_EQ(boot.run(), boot_result::ok);
+  const sim::BootReport report = boot.sim.boot_report();
+  EXPECT_EQ(report.image, boot.image_bytes);
+  ASSERT_TRUE(report.lost_block_resent_after);
+  // Two empty 500 ms waits must pass before the block goes out again.
+  EXPECT_GE(*report.lost_block_resent_after, 900ms);
+}
+
+TEST(BootServer, LostAcksAndRepeatedAcksDoNotDisturbTheTransfer) {
+  sim::BootFaults faults;
+  faults.lose_ack_block = 2;
+  faults.repeat_ack_block = 4;
+  faults.lose_data_rate = 0.02;
+  faults.seed = 7;
+  Boot boot(14, 30000, faults);
+  EXPECT_EQ(boot.run(), boot_result::ok);
+  const sim::BootReport report = boot.sim.boot_report();
+  EXPECT_EQ(report.image, boot.image_bytes);
+  EXPECT_GE(report.resent_blocks, 1u);  // block 2 came again and was acknowledged again
+}
+
+TEST(BootServer, WriteRequestsAndStrayAcksOnPort69GetTheErrorPacket) {
+  sim::BootFaults faults;
+  faults.wrq_block = 3;
+  faults.stray_ack_block = 5;
+  Boot boot(15, 5000, faults);
+  EXPECT_EQ(boot.run(), boot_result::ok);
+  const sim::BootReport report = boot.sim.boot_report();
+  EXPECT_EQ(report.error_packets, 2u);
+  EXPECT_EQ(report.image, boot.image_bytes);
+}
+
+TEST(BootServer, ASecondReadRequestRestartsAtBlockOneOnANewPort) {
+  sim::BootFaults faults;
+  faults.second_rrq_block = 5;
+  Boot boot(16, 5000, faults);
+  EXPECT_EQ(boot.run(), boot_result::ok);
+  const sim::BootReport report = boot.sim.boot_report();
+  EXPECT_EQ(report.read_requests, 2u);
+  ASSERT_EQ(report.data_ports.size(), 2u);
+  EXPECT_NE(report.data_ports[0], report.data_ports[1]);
+  for (const std::uint16_t port : report.data_ports) {
+    EXPECT_GE(port, 32768);
+    EXPECT_LE(port, 40959);
+  }
+  EXPECT_EQ(report.image, boot.image_bytes);
+}
+
+TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
+  sim::BootFaults bad_sname;
+  bad_sname.sname = "stellaris-x";
+  sim::BootFaults bad_mac;
+  bad_mac.chaddr = MacAddress{0x02, 0x00, 0x00, 0x00, 0x01, 0xEE};
+  sim::BootFaults no_bootp;
+  no_bootp.no_bootp = true;
+  std::uint8_t network = 17;
+  for (const sim::BootFaults& faults : {bad_sname, bad_mac, no_bootp}) {
+    Boot boot(network++, 1000, faults);
+    EXPECT_EQ(boot.run(), boot_result::no_boot_loader);
+    EXPECT_EQ(boot.display.messages(),
+              std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
+    EXPECT_GE(boot.took, wait_slice);
+    // The second trigger has left; the simulator may still be digesting it.
+    for (int i = 0; i < 100 && boot.sim.boot_report().triggers < 2; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(boot.sim.boot_report().triggers, 2u);
+    EXPECT_EQ(boot.sim.boot_report().bootp_replies, 0u);
+  }
+}
+
+TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
+  sim::BootFaults faults;
+  faults.silent_after_bootp = true;
+  Boot boot(20, 1000, faults);
+  boot.config.silence_limit = 1500ms;
+  EXPECT_EQ(boot.run(), boot_result::stopped);
+  EXPECT_GE(boot.took, 1500ms);
+  EXPECT_EQ(boot.display.messages(),
+            std::vector<std::string>{"Error|The main board stopped answering.\n|error|unowned"});
+  EXPECT_EQ(boot.sim.boot_report().bootp_replies, 1u);
+}
+
+TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
+  sim::BootFaults faults;
+  faults.silent_after_bootp = true;
+  Boot boot(21, 1000, faults);
+  StopRequest stop;
+  std::thread operator_([&] {
+    std::this_thread::sleep_for(700ms);
+    stop.raise();
+  });
+  EXPECT_EQ(boot.run(&stop), boot_result::stopped);
+  operator_.join();
+  EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+}
+
+TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
+  {
+    Boot boot(22, 1000);
+    boot.config.local = Ipv4Address{10, 254, 254, 254};  // no interface holds it
+    EXPECT_EQ(boot.run(), boot_result::bootp_socket);
+    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{"Error|Check host IP Address!\n|error|unowned"});
+  }
+  {
+    Boot boot(23, 1000);
+    boot.config.image = "/nonexistent/VEXAmain.bin";
+    EXPECT_EQ(boot.run(), boot_result::file_failed);
+    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{"Error|File not found!|error|unowned"});
+  }
+  {
+    Boot boot(24, 1000);
+    SocketLibrary::fail_starts_for_testing(true);
+    EXPECT_EQ(boot.run(), boot_result::file_failed);
+    SocketLibrary::fail_starts_for_testing(false);
+    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+  }
+}
+
+TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
+  if (std::system("curl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
+  sim::BootFaults faults;
+  faults.silent_after_bootp = true;  // the board takes its address, curl reads the image
+  Boot boot(25, 70000, faults);
+  const std::filesystem::path fetched = boot.image.string() + ".fetched";
+  std::future<unsigned> server = std::async(std::launch::async, [&] { return boot.run(); });
+  for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i) std::this_thread::sleep_for(10ms);
+  // curl binds to the device's address: the server serves no one else.
+  const std::string command = "curl -s --tftp-no-options --interface 127.0.25.200 -o " +
+                              fetched.string() + " tftp://127.0.25.1:" +
+                              std::to_string(test_port(69)) + "/firmware.bin";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(server.get(), boot_result::ok);
+  std::ifstream in(fetched, std::ios::binary);
+  const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(got, boot.image_bytes);
+  std::filesystem::remove(fetched);
+}
+
+}  // namespace
+}  // namespace vexa::netboot
