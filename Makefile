@@ -36,6 +36,7 @@ check: test format-check test-asan
 # Benchmarks, run on their own: their figures are printed, never asserted.
 bench: build
 	bash bench/run-channel-download.sh $(BUILD)/bin
+	bash bench/run-boot-server.sh $(BUILD)/bin
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

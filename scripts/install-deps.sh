@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format iproute2 procps xvfb xauth curl
+  clang-format iproute2 procps util-linux xvfb xauth curl tftpd-hpa
 )
 
 missing=()
@@ -24,5 +24,16 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+# tftpd-hpa's package would start a TFTP service on port 69, the boot server's own port; the
+# benchmark runs in.tftpd itself on a port of its own. Keep services from starting during the
+# install (the standard policy-rc.d hook), unless the machine already has a policy.
+policy=/usr/sbin/policy-rc.d
+made_policy=0
+if [[ ! -e $policy ]]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+  "${sudo[@]}" chmod +x "$policy"
+  made_policy=1
+fi
+trap '[[ $made_policy -eq 1 ]] && "${sudo[@]}" rm -f "$policy"' EXIT
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

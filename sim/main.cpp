@@ -32,6 +32,7 @@ sigset_t block_stop_signals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace sim = vexa::sim;
   CLI::App app{"vexa-sim: a simulated VEXA device (main board, four channel boards, boot loader)"};
   app.set_version_flag("--version", "vexa-sim 2.0.0");
   std::string device_ip = "192.168.1.200";
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   std::string foreign;
   unsigned refusal = 0;
   app.add_option("--device-ip", device_ip, "address the device listens on")->check(CLI::ValidIPV4);
-  app.add_option("--mac", mac, "MAC address the device answers to");
+  app.add_option("--mac", mac, "MAC address the device answers to")
+      ->check([](const std::string& text) { return sim::parse_mac(text) ? "" : "not a MAC"; });
   app.add_option("--out", out_dir, "folder for the images the device received");
   app.add_option("--link-port", options.link_port, "UDP port of the command link");
   app.add_flag("--silent", options.link_faults.silent, "never answer on the command link");
@@ -68,6 +70,26 @@ int main(int argc, char** argv) {
         return vexa::sim::parse_silence(text) ? "" : "expected BOARD:COMMAND[:CHUNK]";
       });
   app.add_flag("--verbose", options.verbose, "log every data command too");
+  sim::BootFaults& boot = options.boot_faults;
+  std::string bootp_mac;
+  app.add_option("--sname", boot.sname, "server name in the BOOTP request (default stellaris)");
+  app.add_option("--bootp-mac", bootp_mac, "another MAC in the BOOTP request's chaddr")
+      ->check([](const std::string& text) { return sim::parse_mac(text) ? "" : "not a MAC"; });
+  app.add_flag("--no-bootp", boot.no_bootp, "take boot triggers but never ask by BOOTP");
+  app.add_flag("--silent-after-bootp", boot.silent_after_bootp,
+               "take the BOOTP reply but never send the read request");
+  app.add_option("--lose-data-rate", boot.lose_data_rate, "drop this share of DATA packets")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--lose-ack-rate", boot.lose_ack_rate, "do not send this share of ACKs")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--lose-data-block", boot.lose_data_block, "drop the first arrival of block N");
+  app.add_option("--lose-ack-block", boot.lose_ack_block, "do not send the first ACK of block N");
+  app.add_option("--repeat-ack-block", boot.repeat_ack_block, "send the ACK of block N twice");
+  app.add_option("--second-rrq-block", boot.second_rrq_block,
+                 "at block N send a new read request instead of the ACK");
+  app.add_option("--wrq-block", boot.wrq_block, "at block N send a write request to port 69");
+  app.add_option("--stray-ack-block", boot.stray_ack_block, "at block N send an ACK to port 69");
+  app.add_option("--seed", boot.seed, "seed of the loss generator");
   CLI11_PARSE(app, argc, argv);
 
   for (const std::string& text : refusals) {
@@ -77,6 +99,8 @@ int main(int argc, char** argv) {
     options.link_faults.commands.push_back(*vexa::sim::parse_silence(text));
   }
   options.out_dir = out_dir;
+  options.mac = *sim::parse_mac(mac);
+  if (!bootp_mac.empty()) boot.chaddr = sim::parse_mac(bootp_mac);
 
   options.device_ip = *parse_address(device_ip);
   if (refuse->count() > 0)

@@ -26,7 +26,7 @@ DialogStatusBar::DialogStatusBar(QWidget* dialog) : QFrame(dialog) {
     pane->setObjectName(QStringLiteral("statusPane%1").arg(i));
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pane->setLineWidth(1);
-    pane->setIndent(3);
+    pane->setIndent(2);
     pane->setTextFormat(Qt::PlainText);
     pane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     panes_[i] = pane;
@@ -78,7 +78,8 @@ void DialogStatusBar::resizeEvent(QResizeEvent* event) {
   const int first_width = width() - pane1_reserve;
   panes_[0]->setGeometry(0, top, first_width, pane_height);
   const int second_left = first_width + pane_gap;
-  panes_[1]->setGeometry(second_left, top, width() - second_left - pane_gap, pane_height);
+  // Pane 1 runs to the edge: its hundred pixels must hold "TTD 000.000 sec".
+  panes_[1]->setGeometry(second_left, top, width() - second_left, pane_height);
 }
 
 }  // namespace vexa::gui

@@ -1,0 +1,286 @@
+// Measures the boot server's TFTP transfer on loopback against tftpd-hpa serving the same file
+// to the same client (curl, with a bare read request), and against a plain lock-step ping-pong
+// of 516-byte DATA-sized datagrams whose server side waits with poll before each read, as the
+// boot server does. Prints blocks per second, the ratios and the bench's peak resident memory.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netboot/boot_server.h"
+#include "platform/udp_socket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace vexa;
+
+struct Options {
+  std::uint64_t size = 4u << 20;
+  int repeats = 5;
+  bool compare_tftpd = true;
+};
+
+class NullDisplay final : public DisplayOperations {
+ public:
+  void set_progress(unsigned, unsigned) override {}
+  void set_status_label(unsigned, std::string_view) override {}
+  void set_status_pane(unsigned, std::string_view) override {}
+  void set_control_enabled(int, bool) override {}
+  void set_control_text(int, std::string_view) override {}
+  std::string control_text(int) override { return {}; }
+  void message_box(std::string_view, std::string_view, MessageIcon, MessageOwner) override {}
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Runs curl once and returns its own measure of the transfer time, in seconds.
+double curl_seconds(const std::string& url, const std::string& interface_address,
+                    const std::filesystem::path& out) {
+  const std::string command = "curl -s --tftp-no-options --interface " + interface_address +
+                              " -o " + out.string() + " -w '%{time_total}' " + url;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  char text[64] = {};
+  const bool read = pipe != nullptr && std::fgets(text, sizeof text, pipe) != nullptr;
+  const int status = pipe != nullptr ? pclose(pipe) : -1;
+  if (!read || status != 0) {
+    std::fprintf(stderr, "curl failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  return std::strtod(text, nullptr);
+}
+
+double boot_server_rate(const Options& options, const std::filesystem::path& image,
+                        const std::filesystem::path& out) {
+  netboot::BootServerConfig config;
+  config.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x77};
+  config.local = Ipv4Address{127, 0, 77, 1};
+  config.device = Ipv4Address{127, 0, 77, 200};
+  config.image = image;
+  const std::uint16_t tftp_port = geteuid() == 0 ? 69 : 20069;
+  config.ports = {static_cast<std::uint16_t>(geteuid() == 0 ? 67 : 20067), tftp_port,
+                  static_cast<std::uint16_t>(geteuid() == 0 ? 9 : 20009)};
+  const std::string url = "tftp://127.0.77.1:" + std::to_string(tftp_port) + "/firmware.bin";
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    NullDisplay display;
+    std::future<unsigned> server =
+        std::async(std::launch::async, [&] { return netboot::run_boot_server(config, display, nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the sockets are open
+    const double seconds = curl_seconds(url, "127.0.77.200", out);
+    if (server.get() != netboot::boot_result::ok || std::filesystem::file_size(out) != options.size) {
+      std::fprintf(stderr, "the boot server's transfer failed\n");
+      std::exit(1);
+    }
+    rates.push_back(static_cast<double>(netboot::tftp::block_count(options.size)) / seconds);
+  }
+  return median(rates);
+}
+
+// A minimal TFTP client (RFC 1350): one read request, then an ACK for each DATA until the short
+// one. Returns blocks per second, measured from the read request to the last ACK.
+double lean_client_rate(const Endpoint& server, Ipv4Address local, std::uint64_t size) {
+  std::error_code error;
+  UdpSocket socket = UdpSocket::open(error);
+  if (error || socket.bind({local, 0})) std::exit(1);
+  const std::array<std::uint8_t, 20> rrq{0, 1, 'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e',
+                                         '.', 'b', 'i', 'n', 0, 'o', 'c', 't', 'e', 't'};
+  std::array<std::uint8_t, 600> data{};
+  // The server may still be loading its image: ask again until the first block comes, and time
+  // the transfer from there.
+  if (socket.set_receive_timeout(std::chrono::milliseconds(100))) std::exit(1);
+  ReceiveResult got;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    socket.send_to(std::span(rrq.data(), rrq.size()), server);
+    got = socket.receive_from(data);
+    if (!got.error) break;
+  }
+  if (got.error) std::exit(1);
+  const Clock::time_point start = Clock::now();
+  std::uint64_t blocks = 1;
+  for (;;) {
+    const std::array<std::uint8_t, 4> ack{0, 4, data[2], data[3]};
+    socket.send_to(ack, got.from);
+    if (got.length < 516) break;
+    do {
+      got = socket.receive_from(data);
+    } while (got.error || got.length < 4);
+    ++blocks;
+  }
+  const std::chrono::duration<double> took = Clock::now() - start;
+  if (blocks != netboot::tftp::block_count(size)) std::exit(1);
+  return static_cast<double>(blocks - 1) / took.count();
+}
+
+struct LeanResult {
+  double rate = 0;
+  long server_peak_kib = 0;
+};
+
+// The boot server runs in a child process (so its peak memory is its own) and the lean client
+// here.
+LeanResult boot_server_lean(const Options& options, const std::filesystem::path& image) {
+  netboot::BootServerConfig config;
+  config.mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x76};
+  config.local = Ipv4Address{127, 0, 76, 1};
+  config.device = Ipv4Address{127, 0, 76, 200};
+  config.image = image;
+  const bool root = geteuid() == 0;
+  config.ports = {static_cast<std::uint16_t>(root ? 67 : 20067),
+                  static_cast<std::uint16_t>(root ? 69 : 20069),
+                  static_cast<std::uint16_t>(root ? 9 : 20009)};
+  LeanResult result;
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    const pid_t child = fork();
+    if (child == 0) {
+      NullDisplay display;
+      _exit(static_cast<int>(netboot::run_boot_server(config, display, nullptr)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rates.push_back(lean_client_rate({config.local, config.ports.tftp}, config.device, options.size));
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "the boot server's transfer failed\n");
+      std::exit(1);
+    }
+    result.server_peak_kib = std::max(result.server_peak_kib, usage.ru_maxrss);
+  }
+  result.rate = median(rates);
+  return result;
+}
+
+double tftpd_rate(const Options& options, const std::filesystem::path& folder,
+                  const std::filesystem::path& out) {
+  const std::string address = "127.0.78.1:6969";
+  std::vector<std::string> args{"in.tftpd", "--foreground", "--listen", "--address", address,
+                                "--secure", folder.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "in.tftpd", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "in.tftpd (tftpd-hpa) is not installed\n");
+    return 0;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    const double seconds = curl_seconds("tftp://" + address + "/VEXAmain.bin", "127.0.78.200", out);
+    rates.push_back(static_cast<double>(netboot::tftp::block_count(options.size)) / seconds);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return median(rates);
+}
+
+// The server side sends a 516-byte block and waits with poll for the 4-byte answer before each
+// read; the client answers each block, as the lean TFTP client does.
+double ping_pong_rate(const Options& options) {
+  const Endpoint server{Ipv4Address{127, 0, 79, 1}, 20079};
+  const Endpoint client{Ipv4Address{127, 0, 79, 200}, 20080};
+  const std::uint64_t blocks = netboot::tftp::block_count(options.size);
+  std::error_code error;
+  UdpSocket answering = UdpSocket::open(error);
+  if (error || answering.bind(client)) std::exit(1);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::array<std::uint8_t, 600> buffer{};
+    for (;;) {
+      const ReceiveResult got = answering.receive_from(buffer);
+      if (got.error) continue;
+      if (got.length == 1) _exit(0);
+      answering.send_to(std::span(buffer.data(), 4), got.from);
+    }
+  }
+  answering.close();
+  UdpSocket sending = UdpSocket::open(error);
+  if (error || sending.bind(server)) std::exit(1);
+  std::array<std::uint8_t, 516> block{};
+  std::array<std::uint8_t, 600> ack{};
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+      sending.send_to(block, client);
+      pollfd wait{sending.native_handle(), POLLIN, 0};
+      ::poll(&wait, 1, 500);
+      sending.receive_from(ack);
+    }
+    const std::chrono::duration<double> took = Clock::now() - start;
+    rates.push_back(static_cast<double>(blocks) / took.count());
+  }
+  const std::array<std::uint8_t, 1> quit{0};
+  sending.send_to(quit, client);
+  waitpid(child, nullptr, 0);
+  return median(rates);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--size" && i + 1 < argc) options.size = std::strtoull(argv[++i], nullptr, 10);
+    else if (name == "--repeats" && i + 1 < argc) options.repeats = std::atoi(argv[++i]);
+    else if (name == "--no-tftpd") options.compare_tftpd = false;
+  }
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("vexa-boot-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(work);
+  // tftpd-hpa drops to its own user: the folder and the file must be readable to others.
+  chmod(work.c_str(), 0755);
+  const std::filesystem::path image = work / "VEXAmain.bin";
+  {
+    std::ofstream out(image, std::ios::binary);
+    for (std::uint64_t i = 0; i < options.size; ++i) out.put(static_cast<char>(i * 13 + 5));
+  }
+  chmod(image.c_str(), 0644);
+  const std::filesystem::path out = work / "fetched.bin";
+
+  const LeanResult lean = boot_server_lean(options, image);
+  const double ping_pong = ping_pong_rate(options);
+  const double ours = options.compare_tftpd ? boot_server_rate(options, image, out) : 0;
+  const double tftpd = options.compare_tftpd ? tftpd_rate(options, work, out) : 0;
+  std::filesystem::remove_all(work);
+
+  std::printf("image %llu bytes, %llu blocks, median of %d runs\n",
+              static_cast<unsigned long long>(options.size),
+              static_cast<unsigned long long>(netboot::tftp::block_count(options.size)),
+              options.repeats);
+  std::printf("with a minimal client:\n");
+  std::printf("  boot server      %10.0f blocks/s\n", lean.rate);
+  std::printf("  poll ping-pong   %10.0f blocks/s   boot server / ping-pong = %.3f\n", ping_pong,
+              lean.rate / ping_pong);
+  if (ours > 0 && tftpd > 0) {
+    std::printf("with curl --tftp-no-options:\n");
+    std::printf("  boot server      %10.0f blocks/s\n", ours);
+    std::printf("  tftpd-hpa        %10.0f blocks/s   boot server / tftpd-hpa = %.3f\n", tftpd,
+                ours / tftpd);
+  }
+  std::printf("boot server peak RSS %8ld KiB\n", lean.server_peak_kib);
+  return 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The network boot across a veth pair: the trigger goes out as a directed broadcast
+# (192.168.1.255), the boot loader asks by limited broadcast (255.255.255.255), and the image
+# the simulator receives is the file, byte for byte.
+set -euo pipefail
+bin=$1
+source "$(dirname "$0")/netns.sh"
+netns_require
+netns_up
+work=$(mktemp -d)
+trap 'netns_down; rm -rf "$work"' EXIT
+
+head -c 150000 /dev/urandom >"$work/VEXAmain.bin"
+mkdir "$work/out"
+ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac 12-34-56-78-9A-BC \
+  --out "$work/out" 2>"$work/sim.log" &
+wait_for_line "$work/sim.log" "ready"
+
+status=0
+in_host "$bin/vexa_boot_runner" 192.168.1.1 192.168.1.200 12-34-56-78-9A-BC \
+  "$work/VEXAmain.bin" >"$work/events" 2>"$work/server.log" || status=$?
+cat "$work/server.log" "$work/sim.log"
+[[ $status -eq 0 ]] || { echo "boot server ended with $status"; exit 1; }
+grep -q "boot trigger from 192.168.1.1" "$work/sim.log"
+grep -q "BOOTP reply from 192.168.1.1:67" "$work/sim.log"
+tail -n 1 "$work/events" | grep -qx "progress 4 100"
+cmp "$work/VEXAmain.bin" "$work/out/main.bin"
+echo PASS
