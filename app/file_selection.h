@@ -1,0 +1,47 @@
+#pragma once
+// The two firmware image paths and how they are chosen: the start-up scan of the working
+// directory, and a file picked by the operator (the Browse buttons, or --main/--channel on the
+// command line). No Qt here: the dialog only supplies the path a person picked.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "app/display_operations.h"
+
+namespace vexa {
+
+// Held for the whole program; set only by the functions below and read by the Program command.
+struct ImagePaths {
+  std::filesystem::path main;     // a bare name found by the scan, or a picked full path
+  std::filesystem::path channel;
+};
+
+enum class ImageKind { main, channel };
+
+// A main image picked by hand must hold at least this many bytes; a channel image has no rule.
+inline constexpr std::uint64_t minimum_main_image_size = 100000;
+
+inline constexpr std::string_view main_image_prefix = "VEXAmain";
+inline constexpr std::string_view channel_image_prefix = "VEXAchan";
+
+// Looks directly in `directory` for regular files named *.bin (any case), in name order,
+// skipping names that start with "." and directories; "VEXAchan..." sets the channel path and
+// "VEXAmain..." the main path (prefixes compared case-sensitively at the start of the name), a
+// later match replacing an earlier one. Each path keeps the bare name; its field (1014 or 1012)
+// shows the full path. Images are neither opened nor measured.
+void startup_scan(const std::filesystem::path& directory, ImagePaths& paths,
+                  DisplayOperations& display);
+
+enum class ChoiceOutcome { cancelled, accepted, not_found, too_short, failed };
+
+// The operator picked `chosen` (nothing when the file dialog was cancelled). Opens and measures
+// the file (64-bit length); on success sets the path and its field together. Failures show their
+// box (caption "File Selection"): "ERR_PCH00 : File Not Found" (error icon; the path and field
+// are emptied), "Error Code 0x00 : Wrong file uploaded!" (main image under 100000 bytes; no icon;
+// nothing changes), "Error Code 0x00 : Unknown Error in File Operations" (no icon; nothing
+// changes).
+ChoiceOutcome choose_image(ImageKind kind, const std::optional<std::filesystem::path>& chosen,
+                           ImagePaths& paths, DisplayOperations& display);
+
+}  // namespace vexa
