@@ -13,7 +13,7 @@ namespace vexa {
 
 // Held for the whole program; set only by the functions below and read by the Program command.
 struct ImagePaths {
-  std::filesystem::path main;     // a bare name found by the scan, or a picked full path
+  std::filesystem::path main;  // a bare name found by the scan, or a picked full path
   std::filesystem::path channel;
 };
 

@@ -84,11 +84,12 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
   std::vector<double> rates;
   for (int run = 0; run < options.repeats; ++run) {
     NullDisplay display;
-    std::future<unsigned> server =
-        std::async(std::launch::async, [&] { return netboot::run_boot_server(config, display, nullptr); });
+    std::future<unsigned> server = std::async(
+        std::launch::async, [&] { return netboot::run_boot_server(config, display, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the sockets are open
     const double seconds = curl_seconds(url, "127.0.77.200", out);
-    if (server.get() != netboot::boot_result::ok || std::filesystem::file_size(out) != options.size) {
+    if (server.get() != netboot::boot_result::ok ||
+        std::filesystem::file_size(out) != options.size) {
       std::fprintf(stderr, "the boot server's transfer failed\n");
       std::exit(1);
     }
@@ -102,33 +103,39 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
 double lean_client_rate(const Endpoint& server, Ipv4Address local, std::uint64_t size) {
   std::error_code error;
   UdpSocket socket = UdpSocket::open(error);
-  if (error || socket.bind({local, 0})) std::exit(1);
-  const std::array<std::uint8_t, 20> rrq{0, 1, 'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e',
-                                         '.', 'b', 'i', 'n', 0, 'o', 'c', 't', 'e', 't'};
+  if (error || socket.bind({local, 0}))
+    std::exit(1);
+  const std::array<std::uint8_t, 20> rrq{0,   1,   'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e',
+                                         '.', 'b', 'i', 'n', 0,   'o', 'c', 't', 'e', 't'};
   std::array<std::uint8_t, 600> data{};
   // The server may still be loading its image: ask again until the first block comes, and time
   // the transfer from there.
-  if (socket.set_receive_timeout(std::chrono::milliseconds(100))) std::exit(1);
+  if (socket.set_receive_timeout(std::chrono::milliseconds(100)))
+    std::exit(1);
   ReceiveResult got;
   for (int attempt = 0; attempt < 100; ++attempt) {
     socket.send_to(std::span(rrq.data(), rrq.size()), server);
     got = socket.receive_from(data);
-    if (!got.error) break;
+    if (!got.error)
+      break;
   }
-  if (got.error) std::exit(1);
+  if (got.error)
+    std::exit(1);
   const Clock::time_point start = Clock::now();
   std::uint64_t blocks = 1;
   for (;;) {
     const std::array<std::uint8_t, 4> ack{0, 4, data[2], data[3]};
     socket.send_to(ack, got.from);
-    if (got.length < 516) break;
+    if (got.length < 516)
+      break;
     do {
       got = socket.receive_from(data);
     } while (got.error || got.length < 4);
     ++blocks;
   }
   const std::chrono::duration<double> took = Clock::now() - start;
-  if (blocks != netboot::tftp::block_count(size)) std::exit(1);
+  if (blocks != netboot::tftp::block_count(size))
+    std::exit(1);
   return static_cast<double>(blocks - 1) / took.count();
 }
 
@@ -158,7 +165,8 @@ LeanResult boot_server_lean(const Options& options, const std::filesystem::path&
       _exit(static_cast<int>(netboot::run_boot_server(config, display, nullptr)));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    rates.push_back(lean_client_rate({config.local, config.ports.tftp}, config.device, options.size));
+    rates.push_back(
+        lean_client_rate({config.local, config.ports.tftp}, config.device, options.size));
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
@@ -175,10 +183,11 @@ LeanResult boot_server_lean(const Options& options, const std::filesystem::path&
 double tftpd_rate(const Options& options, const std::filesystem::path& folder,
                   const std::filesystem::path& out) {
   const std::string address = "127.0.78.1:6969";
-  std::vector<std::string> args{"in.tftpd", "--foreground", "--listen", "--address", address,
-                                "--secure", folder.string()};
+  std::vector<std::string> args{"in.tftpd", "--foreground", "--listen",     "--address",
+                                address,    "--secure",     folder.string()};
   std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, "in.tftpd", nullptr, nullptr, argv.data(), environ) != 0) {
@@ -204,20 +213,24 @@ double ping_pong_rate(const Options& options) {
   const std::uint64_t blocks = netboot::tftp::block_count(options.size);
   std::error_code error;
   UdpSocket answering = UdpSocket::open(error);
-  if (error || answering.bind(client)) std::exit(1);
+  if (error || answering.bind(client))
+    std::exit(1);
   const pid_t child = fork();
   if (child == 0) {
     std::array<std::uint8_t, 600> buffer{};
     for (;;) {
       const ReceiveResult got = answering.receive_from(buffer);
-      if (got.error) continue;
-      if (got.length == 1) _exit(0);
+      if (got.error)
+        continue;
+      if (got.length == 1)
+        _exit(0);
       answering.send_to(std::span(buffer.data(), 4), got.from);
     }
   }
   answering.close();
   UdpSocket sending = UdpSocket::open(error);
-  if (error || sending.bind(server)) std::exit(1);
+  if (error || sending.bind(server))
+    std::exit(1);
   std::array<std::uint8_t, 516> block{};
   std::array<std::uint8_t, 600> ack{};
   std::vector<double> rates;
@@ -244,9 +257,12 @@ int main(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--size" && i + 1 < argc) options.size = std::strtoull(argv[++i], nullptr, 10);
-    else if (name == "--repeats" && i + 1 < argc) options.repeats = std::atoi(argv[++i]);
-    else if (name == "--no-tftpd") options.compare_tftpd = false;
+    if (name == "--size" && i + 1 < argc)
+      options.size = std::strtoull(argv[++i], nullptr, 10);
+    else if (name == "--repeats" && i + 1 < argc)
+      options.repeats = std::atoi(argv[++i]);
+    else if (name == "--no-tftpd")
+      options.compare_tftpd = false;
   }
   const std::filesystem::path work =
       std::filesystem::temp_directory_path() / ("vexa-boot-bench-" + std::to_string(getpid()));
@@ -256,7 +272,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path image = work / "VEXAmain.bin";
   {
     std::ofstream out(image, std::ios::binary);
-    for (std::uint64_t i = 0; i < options.size; ++i) out.put(static_cast<char>(i * 13 + 5));
+    for (std::uint64_t i = 0; i < options.size; ++i)
+      out.put(static_cast<char>(i * 13 + 5));
   }
   chmod(image.c_str(), 0644);
   const std::filesystem::path out = work / "fetched.bin";

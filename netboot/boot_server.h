@@ -19,13 +19,13 @@
 namespace vexa::netboot {
 
 namespace boot_result {
-inline constexpr unsigned ok = 0;             // the last block was acknowledged
-inline constexpr unsigned file_failed = 1;    // also: no socket library, no memory
-inline constexpr unsigned bootp_socket = 2;   // "Check host IP Address!\n"
-inline constexpr unsigned tftp_socket = 3;    // "Check host IP Address!\n"
-inline constexpr unsigned trigger_socket = 4; // "Check host IP Address!\n"
-inline constexpr unsigned no_boot_loader = 5; // "Check the MAC Address of the device!"
-inline constexpr unsigned stopped = 6;        // stop request or silence limit, image not served
+inline constexpr unsigned ok = 0;              // the last block was acknowledged
+inline constexpr unsigned file_failed = 1;     // also: no socket library, no memory
+inline constexpr unsigned bootp_socket = 2;    // "Check host IP Address!\n"
+inline constexpr unsigned tftp_socket = 3;     // "Check host IP Address!\n"
+inline constexpr unsigned trigger_socket = 4;  // "Check host IP Address!\n"
+inline constexpr unsigned no_boot_loader = 5;  // "Check the MAC Address of the device!"
+inline constexpr unsigned stopped = 6;         // stop request or silence limit, image not served
 }  // namespace boot_result
 
 // One wait of the loop; a block is sent again after every second empty wait.

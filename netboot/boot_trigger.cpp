@@ -6,9 +6,11 @@ namespace vexa::netboot {
 
 MagicPacket magic_packet(std::uint8_t preamble, const MacAddress& mac) {
   MagicPacket packet{};
-  for (std::size_t i = 0; i < 6; ++i) packet[i] = preamble;
+  for (std::size_t i = 0; i < 6; ++i)
+    packet[i] = preamble;
   for (std::size_t copy = 1; copy <= 4; ++copy) {
-    for (std::size_t i = 0; i < mac.size(); ++i) packet[copy * 6 + i] = mac[i];
+    for (std::size_t i = 0; i < mac.size(); ++i)
+      packet[copy * 6 + i] = mac[i];
   }
   return packet;
 }

@@ -16,7 +16,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 void put_address(std::span<std::uint8_t, message_size> message, std::size_t offset,
                  Ipv4Address address) {
-  for (int i = 0; i < 4; ++i) message[offset + static_cast<std::size_t>(i)] = address.octet(i);
+  for (int i = 0; i < 4; ++i)
+    message[offset + static_cast<std::size_t>(i)] = address.octet(i);
 }
 
 }  // namespace
@@ -27,11 +28,13 @@ bool is_boot_loader_request(std::span<const std::uint8_t, message_size> message,
       message[hlen] != ethernet_address_length) {
     return false;
   }
-  if (!std::equal(mac.begin(), mac.end(), message.begin() + chaddr)) return false;
+  if (!std::equal(mac.begin(), mac.end(), message.begin() + chaddr))
+    return false;
   // The server name must end inside its own field; a name that runs on is no match.
   const auto field = message.subspan(sname, sname_size);
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-  if (end == field.end()) return false;
+  if (end == field.end())
+    return false;
   const std::string_view name(reinterpret_cast<const char*>(field.data()),
                               static_cast<std::size_t>(end - field.begin()));
   return equal_ignoring_case(name, "stellaris") || equal_ignoring_case(name, "tiva");

@@ -40,10 +40,14 @@ std::vector<std::uint8_t> request(std::uint16_t opcode) {
 
 UdpSocket open_socket(const Endpoint& local, bool broadcast, std::error_code& error) {
   UdpSocket socket = UdpSocket::open(error);
-  if (!error) error = socket.set_reuse_address(true);
-  if (!error) error = socket.set_broadcast(broadcast);
-  if (!error) error = socket.set_receive_timeout(poll_slice);
-  if (!error) error = socket.bind(local);
+  if (!error)
+    error = socket.set_reuse_address(true);
+  if (!error)
+    error = socket.set_broadcast(broadcast);
+  if (!error)
+    error = socket.set_receive_timeout(poll_slice);
+  if (!error)
+    error = socket.bind(local);
   return socket;
 }
 
@@ -58,7 +62,9 @@ BootLoader::BootLoader(Ipv4Address device, netboot::MacAddress mac, BootPorts po
       log_(std::move(log)),
       random_(faults_.seed) {}
 
-BootLoader::~BootLoader() { stop(); }
+BootLoader::~BootLoader() {
+  stop();
+}
 
 std::error_code BootLoader::start() {
   // The trigger goes to the directed broadcast address of the device's /24; listening on that
@@ -66,7 +72,8 @@ std::error_code BootLoader::start() {
   const Endpoint listen = netboot::trigger_destination(device_, ports_.trigger);
   std::error_code error;
   trigger_socket_ = open_socket(listen, false, error);
-  if (!error) error = trigger_socket_.enable_packet_info();
+  if (!error)
+    error = trigger_socket_.enable_packet_info();
   if (error) {
     log("cannot listen for triggers on " + to_string(listen) + ": " + error.message());
     return error;
@@ -78,7 +85,8 @@ std::error_code BootLoader::start() {
 
 void BootLoader::stop() {
   stopping_ = true;
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
 }
 
 BootReport BootLoader::report() const {
@@ -102,9 +110,11 @@ void BootLoader::serve() {
 }
 
 void BootLoader::boot(int interface_index) {
-  if (faults_.no_bootp) return;
+  if (faults_.no_bootp)
+    return;
   Ipv4Address server;
-  if (!ask_bootp(interface_index, server)) return;
+  if (!ask_bootp(interface_index, server))
+    return;
   if (faults_.silent_after_bootp) {
     log("staying silent after the BOOTP reply (injected)");
     return;
@@ -124,7 +134,8 @@ bool BootLoader::ask_bootp(int interface_index, Ipv4Address& server) {
   message[bootp::htype] = bootp::ethernet;
   message[bootp::hlen] = bootp::ethernet_address_length;
   const auto xid = static_cast<std::uint32_t>(random_());
-  for (std::size_t i = 0; i < 4; ++i) message[bootp::xid + i] = static_cast<std::uint8_t>(xid >> (24 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    message[bootp::xid + i] = static_cast<std::uint8_t>(xid >> (24 - 8 * i));
   const netboot::MacAddress chaddr = faults_.chaddr.value_or(mac_);
   std::copy(chaddr.begin(), chaddr.end(), message.begin() + bootp::chaddr);
   const std::size_t name_length = std::min(faults_.sname.size(), bootp::sname_size);
@@ -158,21 +169,24 @@ bool BootLoader::ask_bootp(int interface_index, Ipv4Address& server) {
 void BootLoader::send_to_port69(Ipv4Address server, std::span<const std::uint8_t> bytes) {
   std::error_code error;
   UdpSocket socket = open_socket({device_, 0}, false, error);
-  if (error) return;
+  if (error)
+    return;
   socket.send_to(bytes, {server, ports_.tftp});
   std::array<std::uint8_t, 700> answer{};
   const ReceiveResult got = socket.receive_from(answer);
   if (!got.error && got.length >= 2 && be16(answer, 0) == tftp::opcode::error) {
     update([](BootReport& r) { ++r.error_packets; });
     log("ERROR from " + to_string(got.from) + ": " +
-        std::string(reinterpret_cast<const char*>(answer.data() + 4), got.length > 5 ? got.length - 5 : 0));
+        std::string(reinterpret_cast<const char*>(answer.data() + 4),
+                    got.length > 5 ? got.length - 5 : 0));
   }
 }
 
 void BootLoader::read_image(Ipv4Address server) {
   std::error_code error;
   UdpSocket socket = open_socket({device_, 0}, false, error);
-  if (error) return;
+  if (error)
+    return;
   const Endpoint listen{server, ports_.tftp};
   socket.send_to(request(tftp::opcode::read_request), listen);
   update([](BootReport& r) { ++r.read_requests; });
@@ -202,16 +216,19 @@ void BootLoader::read_image(Ipv4Address server) {
       peer = got.from;  // the server's transfer port (RFC 1350 section 4)
       update([&](BootReport& r) { r.data_ports.push_back(got.from.port); });
     }
-    if (!peer || got.from != *peer) continue;
+    if (!peer || got.from != *peer)
+      continue;
     if (wire_block == static_cast<std::uint16_t>(expected - 1)) {
       // Our ACK was lost (or the server was slow): acknowledge the block again.
       update([](BootReport& r) { ++r.resent_blocks; });
       socket.send_to(ack(wire_block), *peer);
       continue;
     }
-    if (wire_block != static_cast<std::uint16_t>(expected)) continue;
+    if (wire_block != static_cast<std::uint16_t>(expected))
+      continue;
 
-    if (first_time(expected, faults_.lose_data_block, lose_data) || chance(faults_.lose_data_rate)) {
+    if (first_time(expected, faults_.lose_data_block, lose_data) ||
+        chance(faults_.lose_data_rate)) {
       if (expected == faults_.lose_data_block) {
         dropped_at = Clock::now();
         dropped = true;
@@ -220,7 +237,8 @@ void BootLoader::read_image(Ipv4Address server) {
       continue;
     }
     if (dropped && expected == faults_.lose_data_block) {
-      const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped_at);
+      const auto after =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped_at);
       update([&](BootReport& r) { r.lost_block_resent_after = after; });
       dropped = false;
     }
@@ -234,24 +252,29 @@ void BootLoader::read_image(Ipv4Address server) {
       peer.reset();
       continue;
     }
-    if (first_time(expected, faults_.wrq_block, wrq)) send_to_port69(server, request(tftp::opcode::write_request));
-    if (first_time(expected, faults_.stray_ack_block, stray_ack)) send_to_port69(server, ack(1));
+    if (first_time(expected, faults_.wrq_block, wrq))
+      send_to_port69(server, request(tftp::opcode::write_request));
+    if (first_time(expected, faults_.stray_ack_block, stray_ack))
+      send_to_port69(server, ack(1));
     image.insert(image.end(), payload.begin(), payload.end());
     const bool complete = payload.size() < tftp::block_size;
     // The image is kept before the last ACK leaves, so whoever sees the server finish sees it.
     if (complete) {
       log("image of " + std::to_string(image.size()) + " bytes complete");
-      if (on_image_) on_image_(image);
+      if (on_image_)
+        on_image_(image);
       update([&](BootReport& r) { r.image = image; });
     }
     const bool drop_ack =
         first_time(expected, faults_.lose_ack_block, lose_ack) || chance(faults_.lose_ack_rate);
-    if (!drop_ack) socket.send_to(ack(wire_block), *peer);
+    if (!drop_ack)
+      socket.send_to(ack(wire_block), *peer);
     if (first_time(expected, faults_.repeat_ack_block, repeat_ack)) {
       socket.send_to(ack(wire_block), *peer);
     }
     ++expected;
-    if (complete) return;
+    if (complete)
+      return;
   }
   log("the transfer stopped at block " + std::to_string(expected));
 }

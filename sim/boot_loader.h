@@ -22,18 +22,18 @@
 namespace vexa::sim {
 
 struct BootFaults {
-  std::string sname = "stellaris";           // the server name the request carries
+  std::string sname = "stellaris";            // the server name the request carries
   std::optional<netboot::MacAddress> chaddr;  // another MAC in the request
-  bool no_bootp = false;                     // take the trigger but never ask
-  bool silent_after_bootp = false;           // take the reply but never read the image
-  double lose_data_rate = 0;                 // drop this share of arriving DATA packets
-  double lose_ack_rate = 0;                  // do not send this share of ACKs
-  unsigned lose_data_block = 0;              // drop the first arrival of this block
-  unsigned lose_ack_block = 0;               // do not send the first ACK of this block
-  unsigned repeat_ack_block = 0;             // send the ACK of this block twice
-  unsigned second_rrq_block = 0;             // at this block, ask again instead of ACKing
-  unsigned wrq_block = 0;                    // at this block, send a write request to port 69
-  unsigned stray_ack_block = 0;              // at this block, send an ACK to port 69
+  bool no_bootp = false;                      // take the trigger but never ask
+  bool silent_after_bootp = false;            // take the reply but never read the image
+  double lose_data_rate = 0;                  // drop this share of arriving DATA packets
+  double lose_ack_rate = 0;                   // do not send this share of ACKs
+  unsigned lose_data_block = 0;               // drop the first arrival of this block
+  unsigned lose_ack_block = 0;                // do not send the first ACK of this block
+  unsigned repeat_ack_block = 0;              // send the ACK of this block twice
+  unsigned second_rrq_block = 0;              // at this block, ask again instead of ACKing
+  unsigned wrq_block = 0;                     // at this block, send a write request to port 69
+  unsigned stray_ack_block = 0;               // at this block, send an ACK to port 69
   std::uint32_t seed = 1;
 };
 
@@ -50,8 +50,8 @@ struct BootReport {
   unsigned bootp_replies = 0;
   unsigned read_requests = 0;
   unsigned data_packets = 0;
-  unsigned resent_blocks = 0;     // DATA that arrived again for a block already taken
-  unsigned error_packets = 0;     // ERROR answers to what was sent to port 69
+  unsigned resent_blocks = 0;             // DATA that arrived again for a block already taken
+  unsigned error_packets = 0;             // ERROR answers to what was sent to port 69
   std::vector<std::uint16_t> data_ports;  // the server's transfer ports, in order
   // Time from a deliberately lost DATA to the same block arriving again.
   std::optional<std::chrono::milliseconds> lost_block_resent_after;
@@ -79,9 +79,12 @@ class BootLoader {
   void read_image(Ipv4Address server);
   bool take_data(std::span<const std::uint8_t> datagram, const Endpoint& from);
   void send_to_port69(Ipv4Address server, std::span<const std::uint8_t> bytes);
-  bool chance(double rate) { return rate > 0 && std::uniform_real_distribution<>(0, 1)(random_) < rate; }
+  bool chance(double rate) {
+    return rate > 0 && std::uniform_real_distribution<>(0, 1)(random_) < rate;
+  }
   void log(const std::string& line) const {
-    if (log_) log_("boot loader: " + line + "\n");
+    if (log_)
+      log_("boot loader: " + line + "\n");
   }
   template <typename F>
   void update(F&& change) {

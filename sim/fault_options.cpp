@@ -96,7 +96,8 @@ std::optional<netboot::MacAddress> parse_mac(std::string_view text) {
       return std::nullopt;
     }
     const auto byte = number(std::string("0x") + std::string(text.substr(at, 2)), 0xFF);
-    if (!byte) return std::nullopt;
+    if (!byte)
+      return std::nullopt;
     mac[i] = static_cast<std::uint8_t>(*byte);
   }
   return mac;

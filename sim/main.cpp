@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   }
   options.out_dir = out_dir;
   options.mac = *sim::parse_mac(mac);
-  if (!bootp_mac.empty()) boot.chaddr = sim::parse_mac(bootp_mac);
+  if (!bootp_mac.empty())
+    boot.chaddr = sim::parse_mac(bootp_mac);
 
   options.device_ip = *parse_address(device_ip);
   if (refuse->count() > 0)

@@ -84,8 +84,10 @@ std::error_code SimDevice::start() {
 
 void SimDevice::stop() {
   state_->stopping = true;
-  if (state_->thread.joinable()) state_->thread.join();
-  if (state_->boot_loader) state_->boot_loader->stop();
+  if (state_->thread.joinable())
+    state_->thread.join();
+  if (state_->boot_loader)
+    state_->boot_loader->stop();
 }
 
 BootReport SimDevice::boot_report() const {
@@ -145,8 +147,7 @@ void SimDevice::State::write_image(const std::string& name,
                                    const std::vector<std::uint8_t>& image) const {
   if (options.out_dir.empty())
     return;
-  const std::filesystem::path path =
-      options.out_dir / name;
+  const std::filesystem::path path = options.out_dir / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(image.data()),
             static_cast<std::streamsize>(image.size()));

@@ -43,7 +43,7 @@ struct SimOptions {
   std::uint16_t link_port = 10;
   LinkFaults link_faults;
   netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};  // the main board's
-  bool boot_loader = true;  // answer boot triggers naming `mac`
+  bool boot_loader = true;                                      // answer boot triggers naming `mac`
   BootPorts boot_ports;
   BootFaults boot_faults;
   std::filesystem::path out_dir;  // where received images are written; nowhere when empty

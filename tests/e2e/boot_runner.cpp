@@ -21,12 +21,14 @@ int main(int argc, char** argv) {
                   &bytes[4], &bytes[5]) != 6) {
     return 64;
   }
-  for (std::size_t i = 0; i < 6; ++i) config.mac[i] = static_cast<std::uint8_t>(bytes[i]);
+  for (std::size_t i = 0; i < 6; ++i)
+    config.mac[i] = static_cast<std::uint8_t>(bytes[i]);
   config.image = argv[4];
   config.silence_limit = std::chrono::seconds(5);
   config.log = vexa::stderr_log();
   vexa::testing::RecordingDisplay display;
   const unsigned result = vexa::netboot::run_boot_server(config, display, nullptr);
-  for (const std::string& event : display.events()) std::printf("%s\n", event.c_str());
+  for (const std::string& event : display.events())
+    std::printf("%s\n", event.c_str());
   return static_cast<int>(result);
 }

@@ -27,7 +27,8 @@ using vexa::testing::test_port;
 
 std::vector<std::uint8_t> pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
   return bytes;
 }
 
@@ -163,7 +164,8 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
               std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
     EXPECT_GE(boot.took, wait_slice);
     // The second trigger has left; the simulator may still be digesting it.
-    for (int i = 0; i < 100 && boot.sim.boot_report().triggers < 2; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 100 && boot.sim.boot_report().triggers < 2; ++i)
+      std::this_thread::sleep_for(20ms);
     EXPECT_EQ(boot.sim.boot_report().triggers, 2u);
     EXPECT_EQ(boot.sim.boot_report().bootp_replies, 0u);
   }
@@ -200,13 +202,15 @@ TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
     Boot boot(22, 1000);
     boot.config.local = Ipv4Address{10, 254, 254, 254};  // no interface holds it
     EXPECT_EQ(boot.run(), boot_result::bootp_socket);
-    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{"Error|Check host IP Address!\n|error|unowned"});
+    EXPECT_EQ(boot.display.messages(),
+              std::vector<std::string>{"Error|Check host IP Address!\n|error|unowned"});
   }
   {
     Boot boot(23, 1000);
     boot.config.image = "/nonexistent/VEXAmain.bin";
     EXPECT_EQ(boot.run(), boot_result::file_failed);
-    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{"Error|File not found!|error|unowned"});
+    EXPECT_EQ(boot.display.messages(),
+              std::vector<std::string>{"Error|File not found!|error|unowned"});
   }
   {
     Boot boot(24, 1000);
@@ -218,17 +222,19 @@ TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
 }
 
 TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
-  if (std::system("curl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
+  if (std::system("curl --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "curl is not installed";
   sim::BootFaults faults;
   faults.silent_after_bootp = true;  // the board takes its address, curl reads the image
   Boot boot(25, 70000, faults);
   const std::filesystem::path fetched = boot.image.string() + ".fetched";
   std::future<unsigned> server = std::async(std::launch::async, [&] { return boot.run(); });
-  for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i)
+    std::this_thread::sleep_for(10ms);
   // curl binds to the device's address: the server serves no one else.
-  const std::string command = "curl -s --tftp-no-options --interface 127.0.25.200 -o " +
-                              fetched.string() + " tftp://127.0.25.1:" +
-                              std::to_string(test_port(69)) + "/firmware.bin";
+  const std::string command =
+      "curl -s --tftp-no-options --interface 127.0.25.200 -o " + fetched.string() +
+      " tftp://127.0.25.1:" + std::to_string(test_port(69)) + "/firmware.bin";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(server.get(), boot_result::ok);
   std::ifstream in(fetched, std::ios::binary);

@@ -6,14 +6,16 @@ namespace vexa::netboot {
 namespace {
 
 TEST(BootTrigger, PacketIsSixPreambleBytesThenTheMacFourTimes) {
-  const MagicPacket packet = magic_packet(boot_trigger_preamble, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
+  const MagicPacket packet =
+      magic_packet(boot_trigger_preamble, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC});
   const MagicPacket expected{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x12, 0x34, 0x56, 0x78,
                              0x9A, 0xBC, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x12, 0x34,
                              0x56, 0x78, 0x9A, 0xBC, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
   EXPECT_EQ(packet, expected);
 
   MagicPacket zeros{};
-  for (std::size_t i = 0; i < 6; ++i) zeros[i] = 0xAA;
+  for (std::size_t i = 0; i < 6; ++i)
+    zeros[i] = 0xAA;
   EXPECT_EQ(magic_packet(boot_trigger_preamble, {}), zeros);
 
   EXPECT_EQ(magic_packet(ip_reset_preamble, {}).front(), 0xAB);

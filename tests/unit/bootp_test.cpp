@@ -20,7 +20,8 @@ Message request(const char* server_name = "stellaris") {
   std::memcpy(m.data() + xid, transaction, 4);
   std::memcpy(m.data() + chaddr, mac.data(), mac.size());
   std::memcpy(m.data() + sname, server_name, std::strlen(server_name));
-  for (std::size_t i = vend; i < message_size; ++i) m[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = vend; i < message_size; ++i)
+    m[i] = static_cast<std::uint8_t>(i);
   return m;
 }
 
@@ -54,7 +55,8 @@ TEST(Bootp, RejectsEveryOtherRequest) {
                {"another MAC", other_mac},
                {"htype 6", other_htype},
                {"sname not terminated in its field", unterminated}};
-  for (const auto& c : cases) EXPECT_FALSE(is_boot_loader_request(c.message, mac)) << c.name;
+  for (const auto& c : cases)
+    EXPECT_FALSE(is_boot_loader_request(c.message, mac)) << c.name;
 }
 
 TEST(Bootp, TheReplyIsTheRequestTurnedAroundInPlace) {
