@@ -39,8 +39,7 @@ class DisplayOperations {
 inline constexpr std::size_t ip_text_capacity = 15;
 inline std::string read_ip_field(DisplayOperations& display, int control_id) {
   std::string text = display.control_text(control_id);
-  if (text.size() > ip_text_capacity)
-    text.resize(ip_text_capacity);
+  if (text.size() > ip_text_capacity) text.resize(ip_text_capacity);
   return text;
 }
 

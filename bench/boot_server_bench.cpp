@@ -103,39 +103,33 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
 double lean_client_rate(const Endpoint& server, Ipv4Address local, std::uint64_t size) {
   std::error_code error;
   UdpSocket socket = UdpSocket::open(error);
-  if (error || socket.bind({local, 0}))
-    std::exit(1);
+  if (error || socket.bind({local, 0})) std::exit(1);
   const std::array<std::uint8_t, 20> rrq{0,   1,   'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e',
                                          '.', 'b', 'i', 'n', 0,   'o', 'c', 't', 'e', 't'};
   std::array<std::uint8_t, 600> data{};
   // The server may still be loading its image: ask again until the first block comes, and time
   // the transfer from there.
-  if (socket.set_receive_timeout(std::chrono::milliseconds(100)))
-    std::exit(1);
+  if (socket.set_receive_timeout(std::chrono::milliseconds(100))) std::exit(1);
   ReceiveResult got;
   for (int attempt = 0; attempt < 100; ++attempt) {
     socket.send_to(std::span(rrq.data(), rrq.size()), server);
     got = socket.receive_from(data);
-    if (!got.error)
-      break;
+    if (!got.error) break;
   }
-  if (got.error)
-    std::exit(1);
+  if (got.error) std::exit(1);
   const Clock::time_point start = Clock::now();
   std::uint64_t blocks = 1;
   for (;;) {
     const std::array<std::uint8_t, 4> ack{0, 4, data[2], data[3]};
     socket.send_to(ack, got.from);
-    if (got.length < 516)
-      break;
+    if (got.length < 516) break;
     do {
       got = socket.receive_from(data);
     } while (got.error || got.length < 4);
     ++blocks;
   }
   const std::chrono::duration<double> took = Clock::now() - start;
-  if (blocks != netboot::tftp::block_count(size))
-    std::exit(1);
+  if (blocks != netboot::tftp::block_count(size)) std::exit(1);
   return static_cast<double>(blocks - 1) / took.count();
 }
 
@@ -213,24 +207,20 @@ double ping_pong_rate(const Options& options) {
   const std::uint64_t blocks = netboot::tftp::block_count(options.size);
   std::error_code error;
   UdpSocket answering = UdpSocket::open(error);
-  if (error || answering.bind(client))
-    std::exit(1);
+  if (error || answering.bind(client)) std::exit(1);
   const pid_t child = fork();
   if (child == 0) {
     std::array<std::uint8_t, 600> buffer{};
     for (;;) {
       const ReceiveResult got = answering.receive_from(buffer);
-      if (got.error)
-        continue;
-      if (got.length == 1)
-        _exit(0);
+      if (got.error) continue;
+      if (got.length == 1) _exit(0);
       answering.send_to(std::span(buffer.data(), 4), got.from);
     }
   }
   answering.close();
   UdpSocket sending = UdpSocket::open(error);
-  if (error || sending.bind(server))
-    std::exit(1);
+  if (error || sending.bind(server)) std::exit(1);
   std::array<std::uint8_t, 516> block{};
   std::array<std::uint8_t, 600> ack{};
   std::vector<double> rates;

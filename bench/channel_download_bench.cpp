@@ -105,8 +105,7 @@ double download_rate(const Options& options, const std::filesystem::path& image,
   const pid_t sim = spawn({options.sim, "--device-ip", device_ip, "--link-port",
                            std::to_string(link_port()), "--out", out.string()});
   link::CommandLink link(null_log(), link_port());
-  if (link.open() != link::open_result::ok)
-    std::exit(1);
+  if (link.open() != link::open_result::ok) std::exit(1);
   wait_for_device(link, device_ip);
   NullDisplay display;
   std::vector<double> rates;
@@ -131,10 +130,8 @@ double download_rate(const Options& options, const std::filesystem::path& image,
   std::array<std::uint8_t, 64> buffer{};
   for (;;) {
     const ReceiveResult got = socket.receive_from(buffer);
-    if (got.error)
-      continue;
-    if (got.length == 1)
-      _exit(0);
+    if (got.error) continue;
+    if (got.length == 1) _exit(0);
     socket.send_to(std::span(buffer.data(), got.length), got.from);
   }
 }
@@ -143,11 +140,9 @@ double ping_pong_rate(const Options& options) {
   const Endpoint server{Ipv4Address{127, 0, 0, 151}, 20011};
   std::error_code error;
   UdpSocket echo = UdpSocket::open(error);
-  if (error || echo.bind(server))
-    std::exit(1);
+  if (error || echo.bind(server)) std::exit(1);
   const pid_t child = fork();
-  if (child == 0)
-    echo_server(echo);
+  if (child == 0) echo_server(echo);
   echo.close();
 
   UdpSocket client = UdpSocket::open(error);

@@ -2,6 +2,7 @@
 // What the sub-commands share, and the exit status contract.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/console_display.h"
@@ -27,6 +28,17 @@ void install_interrupt_handler();
 // The sink for this run: JSON lines with --json, live bars on a terminal, plain lines otherwise.
 std::unique_ptr<EventSink> make_sink(const CommonOptions& options);
 
+struct ProgramOptions {
+  std::string mac;
+  std::string device_ip;
+  std::string local_ip;
+  std::optional<std::string> main;
+  std::optional<std::string> channel;
+  double boot_timeout_seconds = 30;
+};
+
 int run_connect(const CommonOptions& options, const std::string& device_ip);
+int run_program(const CommonOptions& options, const ProgramOptions& program);
+int run_reset_ip(const CommonOptions& options, const std::string& mac);
 
 }  // namespace vexa::cli

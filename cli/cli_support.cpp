@@ -25,10 +25,8 @@ void install_interrupt_handler() {
 }
 
 std::unique_ptr<EventSink> make_sink(const CommonOptions& options) {
-  if (options.json)
-    return make_json_sink(stdout);
-  if (isatty(STDOUT_FILENO))
-    return make_terminal_sink(stdout);
+  if (options.json) return make_json_sink(stdout);
+  if (isatty(STDOUT_FILENO)) return make_terminal_sink(stdout);
   return make_plain_sink(stdout);
 }
 

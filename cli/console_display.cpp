@@ -4,8 +4,7 @@ namespace vexa::cli {
 
 void ConsoleDisplay::set_progress(unsigned board, unsigned position) {
   std::optional<unsigned>& last = progress_.at(board);
-  if (last == position)
-    return;
+  if (last == position) return;
   last = position;
   sink_->progress(board, position);
 }

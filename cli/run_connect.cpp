@@ -15,8 +15,7 @@ int run_connect(const CommonOptions& options, const std::string& device_ip) {
       std::string("\"command\":\"connect\",\"device_ip\":") + json_string(device_ip) +
           ",\"found\":" + (found ? "true" : "false"),
       found ? "connect: device found at " + device_ip : "connect: no device at " + device_ip);
-  if (interrupt_request().is_raised())
-    return exit_status::stopped;
+  if (interrupt_request().is_raised()) return exit_status::stopped;
   return found ? exit_status::ok : exit_status::failed;
 }
 

@@ -52,8 +52,7 @@ class TerminalSink final : public EventSink {
   };
 
   void erase() {
-    if (drawn_lines_ == 0)
-      return;
+    if (drawn_lines_ == 0) return;
     std::fprintf(out_, "\033[%dA\033[J", drawn_lines_);
     drawn_lines_ = 0;
   }

@@ -46,13 +46,10 @@ class Download {
 };
 
 std::optional<unsigned> Download::command(unsigned refusal_result, RefusalText refusal_text) {
-  if (stop_ != nullptr && stop_->is_raised())
-    return download_result::stopped;
+  if (stop_ != nullptr && stop_->is_raised()) return download_result::stopped;
   link_.send(request_.device_ip);  // a frame that did not leave shows up as a missing reply
-  if (link_.receive(request_.device_ip) != receive_result::ok)
-    return download_result::no_reply;
-  if (link_.reply_acknowledges_command())
-    return std::nullopt;
+  if (link_.receive(request_.device_ip) != receive_result::ok) return download_result::no_reply;
+  if (link_.reply_acknowledges_command()) return std::nullopt;
   return fail(refusal_result, refusal_text(error_byte()));
 }
 
@@ -64,8 +61,7 @@ unsigned Download::run() {
   }
 
   const File file(std::fopen(request_.image.c_str(), "rb"));
-  if (!file)
-    return fail(download_result::file_failed, file_error_text);
+  if (!file) return fail(download_result::file_failed, file_error_text);
   // The size command has 32 bits for the size: a bigger image is refused before it is named.
   if (fseeko(file.get(), 0, SEEK_END) != 0) {
     return fail(download_result::file_failed, file_error_text);
@@ -110,8 +106,7 @@ unsigned Download::send_chunks(std::FILE* file, std::uint64_t size) {
       return *ended;
     }
   }
-  if (remainder == 0)
-    return download_result::ok;
+  if (remainder == 0) return download_result::ok;
 
   put_data_header(frame, remainder);
   std::fill(payload, frame.data() + frame_size, std::uint8_t{0});

@@ -14,8 +14,7 @@ using Clock = std::chrono::steady_clock;
 // every datagram is dropped, so the exchange ends as a missing reply.
 std::optional<Endpoint> device_endpoint(std::string_view device_ip, std::uint16_t port) {
   const std::optional<Ipv4Address> address = Ipv4Address::parse(device_ip);
-  if (!address)
-    return std::nullopt;
+  if (!address) return std::nullopt;
   return Endpoint{*address, port};
 }
 
@@ -25,8 +24,7 @@ CommandLink::CommandLink(LogSink log, std::uint16_t port) : log_(std::move(log))
 
 void CommandLink::set_receive_timeout_for_testing(std::chrono::milliseconds timeout) {
   timeout_ = timeout;
-  if (socket_.is_open())
-    socket_.set_receive_timeout(timeout_);
+  if (socket_.is_open()) socket_.set_receive_timeout(timeout_);
 }
 
 void CommandLink::log_error(std::string_view what, int code) {
@@ -38,15 +36,12 @@ void CommandLink::log_error(std::string_view what, int code) {
 unsigned CommandLink::open() {
   close();
   library_ = SocketLibrary::start();
-  if (!library_)
-    return open_result::library_failed;
+  if (!library_) return open_result::library_failed;
   std::error_code error;
   socket_ = UdpSocket::open(error);
   // Broadcast stays off so a mistyped broadcast address cannot reach every device on the net.
-  if (!error)
-    error = socket_.set_broadcast(false);
-  if (!error)
-    error = socket_.set_receive_timeout(receive_timeout);
+  if (!error) error = socket_.set_broadcast(false);
+  if (!error) error = socket_.set_receive_timeout(receive_timeout);
   if (error) {
     close();
     return open_result::socket_failed;
@@ -81,8 +76,7 @@ unsigned CommandLink::receive(std::string_view device_ip) {
   const Clock::time_point deadline = Clock::now() + timeout_;
   bool shortened = false;
   const auto finish = [&](unsigned result) {
-    if (shortened)
-      socket_.set_receive_timeout(timeout_);
+    if (shortened) socket_.set_receive_timeout(timeout_);
     return result;
   };
   for (;;) {

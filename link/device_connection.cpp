@@ -46,8 +46,7 @@ ConnectOutcome DeviceConnection::on_connect_button(DisplayOperations& display) {
 
 bool DeviceConnection::try_connect(DisplayOperations& display) {
   const std::string device_ip = read_ip_field(display, control::device_ip_field);
-  if (link_.open() != open_result::ok)
-    return false;
+  if (link_.open() != open_result::ok) return false;
   put_connect_request(link_.command());
   link_.send(device_ip);  // a request that did not leave shows up as a missing reply
   if (link_.receive(device_ip) != receive_result::ok || !link_.reply_acknowledges_command()) {

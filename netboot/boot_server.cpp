@@ -52,8 +52,7 @@ class BootServer {
     display_.message_box(text, "Error", MessageIcon::error, MessageOwner::none);
   }
   void log(const std::string& line) const {
-    if (config_.log)
-      config_.log("boot server: " + line + "\n");
+    if (config_.log) config_.log("boot server: " + line + "\n");
   }
 
   const BootServerConfig& config_;
@@ -80,25 +79,20 @@ class BootServer {
 };
 
 unsigned BootServer::run() {
-  if (const unsigned failed = set_up(); failed != boot_result::ok)
-    return failed;
+  if (const unsigned failed = set_up(); failed != boot_result::ok) return failed;
   send_boot_trigger(trigger_, config_.mac, config_.device, config_.ports.trigger);
   log("boot trigger sent to " +
       to_string(trigger_destination(config_.device, config_.ports.trigger)));
-  if (stop_raised())
-    return boot_result::stopped;
+  if (stop_raised()) return boot_result::stopped;
   const unsigned result = serve();
-  if (result == boot_result::no_boot_loader)
-    error_box("Check the MAC Address of the device!");
+  if (result == boot_result::no_boot_loader) error_box("Check the MAC Address of the device!");
   return result;
 }
 
 unsigned BootServer::set_up() {
   library_ = SocketLibrary::start();
-  if (!library_)
-    return boot_result::file_failed;
-  if (const unsigned failed = load_image(); failed != boot_result::ok)
-    return failed;
+  if (!library_) return boot_result::file_failed;
+  if (const unsigned failed = load_image(); failed != boot_result::ok) return failed;
 
   // The boot loader has no address yet and asks by limited broadcast, which a socket bound to a
   // unicast address never sees on Linux: listen on the wildcard address with packet info, and
@@ -138,11 +132,9 @@ unsigned BootServer::load_image() {
     return boot_result::file_failed;
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
-  if (fseeko(raw, 0, SEEK_END) != 0)
-    return boot_result::file_failed;
+  if (fseeko(raw, 0, SEEK_END) != 0) return boot_result::file_failed;
   const off_t size = ftello(raw);
-  if (size < 0 || fseeko(raw, 0, SEEK_SET) != 0)
-    return boot_result::file_failed;
+  if (size < 0 || fseeko(raw, 0, SEEK_SET) != 0) return boot_result::file_failed;
   // The image's size is a 32-bit count: a bigger file is refused before anything is sent.
   if (static_cast<std::uint64_t>(size) > 0xFFFFFFFFu) {
     error_box("Image file is larger than 4 GiB!\n");
@@ -165,19 +157,16 @@ std::optional<UdpSocket> BootServer::open_socket(std::optional<Endpoint> bind_to
                                                  const char* role) {
   std::error_code error;
   UdpSocket socket = UdpSocket::open(error);
-  if (!error)
-    error = socket.set_broadcast(broadcast);
+  if (!error) error = socket.set_broadcast(broadcast);
   // Several boot servers may share the BOOTP port on one host (each takes its own board's
   // requests by MAC and interface).
   if (!error && bind_to && bind_to->address == Ipv4Address::any()) {
     error = socket.set_reuse_address(true);
   }
-  if (!error && bind_to)
-    error = socket.bind(*bind_to);
+  if (!error && bind_to) error = socket.bind(*bind_to);
   if (error) {
     std::string reason = error.message();
-    if (error.value() == EACCES)
-      reason += " (ports below 1024 need root or CAP_NET_BIND_SERVICE)";
+    if (error.value() == EACCES) reason += " (ports below 1024 need root or CAP_NET_BIND_SERVICE)";
     log(std::string("cannot open the ") + role + " socket" +
         (bind_to ? " on " + to_string(*bind_to) : std::string()) + ": " + reason);
     return std::nullopt;
@@ -188,19 +177,16 @@ std::optional<UdpSocket> BootServer::open_socket(std::optional<Endpoint> bind_to
 unsigned BootServer::serve() {
   heard_from_board();
   for (;;) {
-    if (given_up_)
-      return boot_result::no_boot_loader;
+    if (given_up_) return boot_result::no_boot_loader;
     const Readiness ready = wait_readable({&bootp_, &tftp_listen_, &data_}, wait_slice);
     // A failed wait is taken as an empty one: the silence limit still ends a run that never
     // hears anything again.
     if (ready.error || ready.timed_out()) {
       on_empty_wait();
     } else {
-      if (ready.is_ready(0))
-        handle_bootp();
+      if (ready.is_ready(0)) handle_bootp();
       const unsigned data_socket_before = data_sockets_made_;
-      if (ready.is_ready(1))
-        handle_tftp_listen();
+      if (ready.is_ready(1)) handle_tftp_listen();
       // A data socket made by a read request in this pass is not read in this pass.
       if (ready.is_ready(2) && data_sockets_made_ == data_socket_before && handle_data()) {
         log("the last block was acknowledged");
@@ -234,17 +220,14 @@ void BootServer::on_empty_wait() {
 
 void BootServer::handle_bootp() {
   const ReceiveResult got = bootp_.receive_with_packet_info(packet_);
-  if (got.error || got.truncated)
-    return;
-  if (got.interface_index != interface_index_)
-    return;
+  if (got.error || got.truncated) return;
+  if (got.interface_index != interface_index_) return;
   // A short request is judged and answered as if zeros followed it, never stale bytes.
   std::fill(
       packet_.begin() + static_cast<std::ptrdiff_t>(std::min(got.length, bootp::message_size)),
       packet_.begin() + bootp::message_size, std::uint8_t{0});
   const std::span<std::uint8_t, bootp::message_size> message(packet_.data(), bootp::message_size);
-  if (!bootp::is_boot_loader_request(message, config_.mac))
-    return;
+  if (!bootp::is_boot_loader_request(message, config_.mac)) return;
   heard_from_board();
   bootp::make_reply(message, config_.device, config_.local);
   reply_sent_ = true;
@@ -255,8 +238,7 @@ void BootServer::handle_bootp() {
 
 void BootServer::handle_tftp_listen() {
   const ReceiveResult got = tftp_listen_.receive_from(packet_);
-  if (got.error || got.truncated)
-    return;
+  if (got.error || got.truncated) return;
   const std::span<const std::uint8_t> datagram(packet_.data(), got.length);
   if (!tftp::is_read_request(datagram)) {
     tftp_listen_.send_to(tftp::rrq_only_error, got.from);
@@ -269,8 +251,7 @@ void BootServer::handle_tftp_listen() {
     return;
   }
   heard_from_board();
-  if (!open_data_socket())
-    return;
+  if (!open_data_socket()) return;
   block_ = 1;
   client_ = got.from;
   log("read request from " + to_string(got.from) + ": serving " + std::to_string(image_.size()) +
@@ -286,10 +267,8 @@ bool BootServer::open_data_socket() {
         static_cast<std::uint16_t>(tftp::data_port_base + (random_() & tftp::data_port_mask));
     std::error_code error;
     UdpSocket socket = UdpSocket::open(error);
-    if (!error)
-      error = socket.set_broadcast(false);
-    if (!error)
-      error = socket.bind({config_.local, port});
+    if (!error) error = socket.set_broadcast(false);
+    if (!error) error = socket.bind({config_.local, port});
     if (!error) {
       data_ = std::move(socket);
       ++data_sockets_made_;
@@ -302,8 +281,7 @@ bool BootServer::open_data_socket() {
 
 bool BootServer::handle_data() {
   const ReceiveResult got = data_.receive_from(packet_);
-  if (got.error || got.truncated)
-    return false;
+  if (got.error || got.truncated) return false;
   // ACKs count only from the transfer's own peer, and only for the block in flight; a
   // repeated ACK of the previous block changes nothing.
   if (got.from != client_ ||
@@ -312,8 +290,7 @@ bool BootServer::handle_data() {
   }
   heard_from_board();
   display_.set_progress(main_board, tftp::block_progress(block_, image_.size()));
-  if (tftp::is_last_block(block_, image_.size()))
-    return true;
+  if (tftp::is_last_block(block_, image_.size())) return true;
   ++block_;
   send_block();
   empty_waits_ = 0;

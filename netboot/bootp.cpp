@@ -28,13 +28,11 @@ bool is_boot_loader_request(std::span<const std::uint8_t, message_size> message,
       message[hlen] != ethernet_address_length) {
     return false;
   }
-  if (!std::equal(mac.begin(), mac.end(), message.begin() + chaddr))
-    return false;
+  if (!std::equal(mac.begin(), mac.end(), message.begin() + chaddr)) return false;
   // The server name must end inside its own field; a name that runs on is no match.
   const auto field = message.subspan(sname, sname_size);
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-  if (end == field.end())
-    return false;
+  if (end == field.end()) return false;
   const std::string_view name(reinterpret_cast<const char*>(field.data()),
                               static_cast<std::size_t>(end - field.begin()));
   return equal_ignoring_case(name, "stellaris") || equal_ignoring_case(name, "tiva");

@@ -20,8 +20,7 @@ bool is_ack_of(std::span<const std::uint8_t> datagram, std::uint32_t block) {
 
 BlockRange block_range(std::uint32_t block, std::uint64_t image_size) {
   const std::uint64_t offset = std::uint64_t{block - 1} * block_size;
-  if (offset >= image_size)
-    return {image_size, 0};
+  if (offset >= image_size) return {image_size, 0};
   return {offset,
           static_cast<std::size_t>(std::min<std::uint64_t>(block_size, image_size - offset))};
 }
@@ -47,8 +46,7 @@ std::size_t put_data(std::span<std::uint8_t> packet, std::uint32_t block,
 }
 
 unsigned block_progress(std::uint64_t block, std::uint64_t image_size) {
-  if (image_size == 0)
-    return 100;
+  if (image_size == 0) return 100;
   return static_cast<unsigned>(block * block_size * 100 / image_size);
 }
 

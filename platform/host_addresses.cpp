@@ -20,13 +20,11 @@ std::vector<HostAddress> host_ipv4_addresses(std::error_code& error) {
   const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
   error.clear();
   for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-      continue;
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
     sockaddr_in address{};
     std::memcpy(&address, entry->ifa_addr, sizeof address);
     sockaddr_in netmask{};
-    if (entry->ifa_netmask != nullptr)
-      std::memcpy(&netmask, entry->ifa_netmask, sizeof netmask);
+    if (entry->ifa_netmask != nullptr) std::memcpy(&netmask, entry->ifa_netmask, sizeof netmask);
     addresses.push_back({Ipv4Address::from_network_order(address.sin_addr.s_addr),
                          Ipv4Address::from_network_order(netmask.sin_addr.s_addr), entry->ifa_name,
                          static_cast<int>(if_nametoindex(entry->ifa_name)),
@@ -43,8 +41,7 @@ std::optional<HostAddress> interface_holding(Ipv4Address address) {
   std::error_code error;
   const std::vector<HostAddress> addresses = host_ipv4_addresses(error);
   for (const HostAddress& host : addresses) {
-    if (host.address == address)
-      return host;
+    if (host.address == address) return host;
   }
   for (const HostAddress& host : addresses) {
     const std::uint32_t mask = host.netmask.host_order();

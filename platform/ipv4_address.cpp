@@ -8,12 +8,10 @@ namespace vexa {
 
 std::optional<Ipv4Address> Ipv4Address::parse(std::string_view text) {
   // inet_pton wants a terminated string; 15 characters hold the longest dotted quad.
-  if (text.size() > 15)
-    return std::nullopt;
+  if (text.size() > 15) return std::nullopt;
   const std::string terminated(text);
   in_addr address{};
-  if (inet_pton(AF_INET, terminated.c_str(), &address) != 1)
-    return std::nullopt;
+  if (inet_pton(AF_INET, terminated.c_str(), &address) != 1) return std::nullopt;
   return from_network_order(address.s_addr);
 }
 

@@ -31,8 +31,7 @@ Readiness wait_readable(std::initializer_list<const UdpSocket*> sockets,
   }
   for (nfds_t i = 0; i < count; ++i) {
     // An error condition counts as readable: the receive that follows reports it.
-    if (polled[i].revents & (POLLIN | POLLERR))
-      result.ready |= 1u << index_of[i];
+    if (polled[i].revents & (POLLIN | POLLERR)) result.ready |= 1u << index_of[i];
   }
   return result;
 }

@@ -18,8 +18,7 @@ SocketLibrary& SocketLibrary::operator=(SocketLibrary&& other) noexcept {
 }
 
 std::optional<SocketLibrary> SocketLibrary::start() {
-  if (fail_starts.load())
-    return std::nullopt;
+  if (fail_starts.load()) return std::nullopt;
   ++reference_count;
   return SocketLibrary{};
 }

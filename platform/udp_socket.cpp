@@ -31,8 +31,7 @@ Endpoint from_sockaddr(const sockaddr_in& address) {
 
 template <typename T>
 std::error_code set_option(int fd, int level, int name, const T& value) {
-  if (setsockopt(fd, level, name, &value, sizeof value) != 0)
-    return last_error();
+  if (setsockopt(fd, level, name, &value, sizeof value) != 0) return last_error();
   return {};
 }
 
@@ -67,8 +66,7 @@ UdpSocket UdpSocket::open(std::error_code& error) {
 }
 
 void UdpSocket::close() {
-  if (fd_ >= 0)
-    ::close(std::exchange(fd_, -1));
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 std::error_code UdpSocket::set_broadcast(bool on) {
@@ -88,11 +86,9 @@ std::error_code UdpSocket::set_receive_timeout(std::chrono::milliseconds timeout
 
 std::error_code UdpSocket::set_blocking(bool blocking) {
   const int flags = fcntl(fd_, F_GETFL);
-  if (flags < 0)
-    return last_error();
+  if (flags < 0) return last_error();
   const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
-  if (fcntl(fd_, F_SETFL, wanted) != 0)
-    return last_error();
+  if (fcntl(fd_, F_SETFL, wanted) != 0) return last_error();
   return {};
 }
 
@@ -102,16 +98,14 @@ std::error_code UdpSocket::enable_packet_info() {
 
 std::error_code UdpSocket::bind(const Endpoint& local) {
   const sockaddr_in address = to_sockaddr(local);
-  if (::bind(fd_, as_generic(&address), sizeof address) != 0)
-    return last_error();
+  if (::bind(fd_, as_generic(&address), sizeof address) != 0) return last_error();
   return {};
 }
 
 std::error_code UdpSocket::local_endpoint(Endpoint& local) const {
   sockaddr_in address{};
   socklen_t length = sizeof address;
-  if (getsockname(fd_, as_generic(&address), &length) != 0)
-    return last_error();
+  if (getsockname(fd_, as_generic(&address), &length) != 0) return last_error();
   local = from_sockaddr(address);
   return {};
 }
@@ -120,8 +114,7 @@ SendResult UdpSocket::send_to(std::span<const std::uint8_t> datagram, const Endp
   const sockaddr_in address = to_sockaddr(to);
   const ssize_t sent =
       ::sendto(fd_, datagram.data(), datagram.size(), 0, as_generic(&address), sizeof address);
-  if (sent < 0)
-    return {last_error(), 0};
+  if (sent < 0) return {last_error(), 0};
   return {{}, static_cast<std::size_t>(sent)};
 }
 
@@ -146,8 +139,7 @@ SendResult UdpSocket::send_from(std::span<const std::uint8_t> datagram, const En
   info.ipi_spec_dst.s_addr = source.network_order();
   std::memcpy(CMSG_DATA(header), &info, sizeof info);
   const ssize_t sent = ::sendmsg(fd_, &message, 0);
-  if (sent < 0)
-    return {last_error(), 0};
+  if (sent < 0) return {last_error(), 0};
   return {{}, static_cast<std::size_t>(sent)};
 }
 

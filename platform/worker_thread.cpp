@@ -18,8 +18,7 @@ WorkerThread::~WorkerThread() {
 bool WorkerThread::post(std::function<void()> job) {
   {
     const std::lock_guard lock(mutex_);
-    if (running_ || quit_)
-      return false;
+    if (running_ || quit_) return false;
     job_ = std::move(job);
     running_ = true;
   }
@@ -36,8 +35,7 @@ void WorkerThread::loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return quit_ || job_; });
-    if (!job_)
-      return;
+    if (!job_) return;
     std::function<void()> job = std::exchange(job_, nullptr);
     lock.unlock();
     job();

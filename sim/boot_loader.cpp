@@ -7,6 +7,7 @@
 
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
+#include "platform/readiness.h"
 
 namespace vexa::sim {
 namespace {
@@ -40,14 +41,10 @@ std::vector<std::uint8_t> request(std::uint16_t opcode) {
 
 UdpSocket open_socket(const Endpoint& local, bool broadcast, std::error_code& error) {
   UdpSocket socket = UdpSocket::open(error);
-  if (!error)
-    error = socket.set_reuse_address(true);
-  if (!error)
-    error = socket.set_broadcast(broadcast);
-  if (!error)
-    error = socket.set_receive_timeout(poll_slice);
-  if (!error)
-    error = socket.bind(local);
+  if (!error) error = socket.set_reuse_address(true);
+  if (!error) error = socket.set_broadcast(broadcast);
+  if (!error) error = socket.set_receive_timeout(poll_slice);
+  if (!error) error = socket.bind(local);
   return socket;
 }
 
@@ -72,10 +69,16 @@ std::error_code BootLoader::start() {
   const Endpoint listen = netboot::trigger_destination(device_, ports_.trigger);
   std::error_code error;
   trigger_socket_ = open_socket(listen, false, error);
-  if (!error)
-    error = trigger_socket_.enable_packet_info();
+  if (!error) error = trigger_socket_.enable_packet_info();
   if (error) {
     log("cannot listen for triggers on " + to_string(listen) + ": " + error.message());
+    return error;
+  }
+  // IP reset packets come to the limited broadcast address: only a wildcard socket hears them.
+  reset_socket_ = open_socket({Ipv4Address::any(), ports_.trigger}, false, error);
+  if (error) {
+    log("cannot listen for IP reset packets on port " + std::to_string(ports_.trigger) + ": " +
+        error.message());
     return error;
   }
   log("listening for boot triggers on " + to_string(listen));
@@ -85,8 +88,7 @@ std::error_code BootLoader::start() {
 
 void BootLoader::stop() {
   stopping_ = true;
-  if (thread_.joinable())
-    thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 BootReport BootLoader::report() const {
@@ -96,13 +98,24 @@ BootReport BootLoader::report() const {
 
 void BootLoader::serve() {
   std::array<std::uint8_t, 64> buffer{};
-  const netboot::MagicPacket wanted = netboot::magic_packet(netboot::boot_trigger_preamble, mac_);
+  const netboot::MagicPacket trigger = netboot::magic_packet(netboot::boot_trigger_preamble, mac_);
+  const netboot::MagicPacket reset = netboot::magic_packet(netboot::ip_reset_preamble, mac_);
+  const auto is = [&](const netboot::MagicPacket& wanted, const ReceiveResult& got) {
+    return !got.error && got.length == wanted.size() &&
+           std::equal(wanted.begin(), wanted.end(), buffer.begin());
+  };
   while (!stopping_) {
-    const ReceiveResult got = trigger_socket_.receive_with_packet_info(buffer);
-    if (got.error || got.length != wanted.size() ||
-        !std::equal(wanted.begin(), wanted.end(), buffer.begin())) {
-      continue;
+    const Readiness ready = wait_readable({&trigger_socket_, &reset_socket_}, poll_slice);
+    if (ready.is_ready(1)) {
+      const ReceiveResult got = reset_socket_.receive_from(buffer);
+      if (is(reset, got)) {
+        update([&](BootReport& r) { r.ip_resets_from.push_back(got.from); });
+        log("IP reset packet from " + to_string(got.from));
+      }
     }
+    if (!ready.is_ready(0)) continue;
+    const ReceiveResult got = trigger_socket_.receive_with_packet_info(buffer);
+    if (!is(trigger, got)) continue;
     update([](BootReport& r) { ++r.triggers; });
     log("boot trigger from " + to_string(got.from));
     boot(got.interface_index);
@@ -110,11 +123,9 @@ void BootLoader::serve() {
 }
 
 void BootLoader::boot(int interface_index) {
-  if (faults_.no_bootp)
-    return;
+  if (faults_.no_bootp) return;
   Ipv4Address server;
-  if (!ask_bootp(interface_index, server))
-    return;
+  if (!ask_bootp(interface_index, server)) return;
   if (faults_.silent_after_bootp) {
     log("staying silent after the BOOTP reply (injected)");
     return;
@@ -169,8 +180,7 @@ bool BootLoader::ask_bootp(int interface_index, Ipv4Address& server) {
 void BootLoader::send_to_port69(Ipv4Address server, std::span<const std::uint8_t> bytes) {
   std::error_code error;
   UdpSocket socket = open_socket({device_, 0}, false, error);
-  if (error)
-    return;
+  if (error) return;
   socket.send_to(bytes, {server, ports_.tftp});
   std::array<std::uint8_t, 700> answer{};
   const ReceiveResult got = socket.receive_from(answer);
@@ -185,8 +195,7 @@ void BootLoader::send_to_port69(Ipv4Address server, std::span<const std::uint8_t
 void BootLoader::read_image(Ipv4Address server) {
   std::error_code error;
   UdpSocket socket = open_socket({device_, 0}, false, error);
-  if (error)
-    return;
+  if (error) return;
   const Endpoint listen{server, ports_.tftp};
   socket.send_to(request(tftp::opcode::read_request), listen);
   update([](BootReport& r) { ++r.read_requests; });
@@ -216,16 +225,14 @@ void BootLoader::read_image(Ipv4Address server) {
       peer = got.from;  // the server's transfer port (RFC 1350 section 4)
       update([&](BootReport& r) { r.data_ports.push_back(got.from.port); });
     }
-    if (!peer || got.from != *peer)
-      continue;
+    if (!peer || got.from != *peer) continue;
     if (wire_block == static_cast<std::uint16_t>(expected - 1)) {
       // Our ACK was lost (or the server was slow): acknowledge the block again.
       update([](BootReport& r) { ++r.resent_blocks; });
       socket.send_to(ack(wire_block), *peer);
       continue;
     }
-    if (wire_block != static_cast<std::uint16_t>(expected))
-      continue;
+    if (wire_block != static_cast<std::uint16_t>(expected)) continue;
 
     if (first_time(expected, faults_.lose_data_block, lose_data) ||
         chance(faults_.lose_data_rate)) {
@@ -254,27 +261,23 @@ void BootLoader::read_image(Ipv4Address server) {
     }
     if (first_time(expected, faults_.wrq_block, wrq))
       send_to_port69(server, request(tftp::opcode::write_request));
-    if (first_time(expected, faults_.stray_ack_block, stray_ack))
-      send_to_port69(server, ack(1));
+    if (first_time(expected, faults_.stray_ack_block, stray_ack)) send_to_port69(server, ack(1));
     image.insert(image.end(), payload.begin(), payload.end());
     const bool complete = payload.size() < tftp::block_size;
     // The image is kept before the last ACK leaves, so whoever sees the server finish sees it.
     if (complete) {
       log("image of " + std::to_string(image.size()) + " bytes complete");
-      if (on_image_)
-        on_image_(image);
+      if (on_image_) on_image_(image);
       update([&](BootReport& r) { r.image = image; });
     }
     const bool drop_ack =
         first_time(expected, faults_.lose_ack_block, lose_ack) || chance(faults_.lose_ack_rate);
-    if (!drop_ack)
-      socket.send_to(ack(wire_block), *peer);
+    if (!drop_ack) socket.send_to(ack(wire_block), *peer);
     if (first_time(expected, faults_.repeat_ack_block, repeat_ack)) {
       socket.send_to(ack(wire_block), *peer);
     }
     ++expected;
-    if (complete)
-      return;
+    if (complete) return;
   }
   log("the transfer stopped at block " + std::to_string(expected));
 }

@@ -56,6 +56,7 @@ struct BootReport {
   // Time from a deliberately lost DATA to the same block arriving again.
   std::optional<std::chrono::milliseconds> lost_block_resent_after;
   std::optional<std::vector<std::uint8_t>> image;  // complete transfers only
+  std::vector<Endpoint> ip_resets_from;            // sources of IP reset packets naming us
 };
 
 class BootLoader {
@@ -83,8 +84,7 @@ class BootLoader {
     return rate > 0 && std::uniform_real_distribution<>(0, 1)(random_) < rate;
   }
   void log(const std::string& line) const {
-    if (log_)
-      log_("boot loader: " + line + "\n");
+    if (log_) log_("boot loader: " + line + "\n");
   }
   template <typename F>
   void update(F&& change) {
@@ -100,6 +100,7 @@ class BootLoader {
   std::function<void(const std::vector<std::uint8_t>&)> on_image_;
   std::mt19937 random_;
   UdpSocket trigger_socket_;
+  UdpSocket reset_socket_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   mutable std::mutex mutex_;

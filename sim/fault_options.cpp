@@ -32,36 +32,28 @@ std::optional<unsigned> number(std::string_view text, unsigned max) {
 }
 
 std::optional<LinkCommand> command(std::string_view name) {
-  if (name == "start")
-    return LinkCommand::start;
-  if (name == "size")
-    return LinkCommand::size;
-  if (name == "data")
-    return LinkCommand::data;
-  if (name == "reset")
-    return LinkCommand::reset;
+  if (name == "start") return LinkCommand::start;
+  if (name == "size") return LinkCommand::size;
+  if (name == "data") return LinkCommand::data;
+  if (name == "reset") return LinkCommand::reset;
   return std::nullopt;
 }
 
 // Reads BOARD:COMMAND and, for data commands, an optional CHUNK from the front of `parts`.
 std::optional<CommandFault> target(const std::vector<std::string_view>& parts, std::size_t used) {
-  if (parts.size() != used && parts.size() != used + 1)
-    return std::nullopt;
+  if (parts.size() != used && parts.size() != used + 1) return std::nullopt;
   CommandFault fault;
   if (parts[0] != "*") {
     const auto board = number(parts[0], 3);
-    if (!board)
-      return std::nullopt;
+    if (!board) return std::nullopt;
     fault.board = *board;
   }
   const auto which = command(parts[1]);
-  if (!which)
-    return std::nullopt;
+  if (!which) return std::nullopt;
   fault.command = *which;
   if (parts.size() == used + 1) {
     const auto chunk = number(parts[2], 0xFFFFFFFF);
-    if (*which != LinkCommand::data || !chunk || *chunk == 0)
-      return std::nullopt;
+    if (*which != LinkCommand::data || !chunk || *chunk == 0) return std::nullopt;
     fault.chunk = *chunk;
   }
   return fault;
@@ -71,20 +63,17 @@ std::optional<CommandFault> target(const std::vector<std::string_view>& parts, s
 
 std::optional<CommandFault> parse_refusal(std::string_view text) {
   const std::vector<std::string_view> parts = split(text);
-  if (parts.size() < 3)
-    return std::nullopt;
+  if (parts.size() < 3) return std::nullopt;
   std::optional<CommandFault> fault = target(parts, 3);
   const auto error = number(parts.back(), 0xFF);
-  if (!fault || !error)
-    return std::nullopt;
+  if (!fault || !error) return std::nullopt;
   fault->refusal = static_cast<std::uint8_t>(*error);
   return fault;
 }
 
 std::optional<CommandFault> parse_silence(std::string_view text) {
   const std::vector<std::string_view> parts = split(text);
-  if (parts.size() < 2)
-    return std::nullopt;
+  if (parts.size() < 2) return std::nullopt;
   return target(parts, 2);
 }
 
@@ -96,8 +85,7 @@ std::optional<netboot::MacAddress> parse_mac(std::string_view text) {
       return std::nullopt;
     }
     const auto byte = number(std::string("0x") + std::string(text.substr(at, 2)), 0xFF);
-    if (!byte)
-      return std::nullopt;
+    if (!byte) return std::nullopt;
     mac[i] = static_cast<std::uint8_t>(*byte);
   }
   return mac;

@@ -52,11 +52,9 @@ LinkAnswer LinkResponder::answer(std::span<const std::uint8_t> request) {
     return {};
   }
   const std::uint8_t code = request[0];
-  if (code == link::code::connect && request[1] == link::connect_request)
-    return answer_connect();
+  if (code == link::code::connect && request[1] == link::connect_request) return answer_connect();
   // A board that fell silent stays so until the next start command.
-  if (faults_.silent || (code != link::code::start && session_ && session_->silent))
-    return {};
+  if (faults_.silent || (code != link::code::start && session_ && session_->silent)) return {};
   switch (code) {
     case link::code::start:
       return answer_start(request);
@@ -79,12 +77,10 @@ LinkAnswer LinkResponder::answer_connect() {
   ++connect_requests_;
   log("connect request");
   LinkAnswer answer;
-  if (faults_.silent)
-    return answer;
+  if (faults_.silent) return answer;
   answer.send = true;
   answer.from_stranger_first = faults_.foreign_first.has_value();
-  if (faults_.empty_reply)
-    return answer;
+  if (faults_.empty_reply) return answer;
   if (faults_.oversized_reply) {
     answer.datagram.assign(link::frame_size + 1, 0);
     answer.datagram[0] = link::acknowledgement_of(link::code::connect);
@@ -111,20 +107,17 @@ LinkAnswer LinkResponder::answer_start(std::span<const std::uint8_t> frame) {
   }
   session_ = Session{board, {}, 0, {}, false};
   log("board " + std::to_string(board) + ": start");
-  if (auto fault = injected(LinkCommand::start, link::code::start))
-    return *fault;
+  if (auto fault = injected(LinkCommand::start, link::code::start)) return *fault;
   return acknowledge(link::code::start);
 }
 
 LinkAnswer LinkResponder::answer_size(std::span<const std::uint8_t> frame) {
   history_.push_back({link::code::size, session_ ? session_->board : 0, 0});
-  if (!session_ || session_->size)
-    return violation(link::code::size, "size command out of order");
+  if (!session_ || session_->size) return violation(link::code::size, "size command out of order");
   if (le32(frame, 5) != 0 || frame[9] != link::chunk_size) {
     return violation(link::code::size, "size command with bad argument bytes");
   }
-  if (auto fault = injected(LinkCommand::size, link::code::size))
-    return *fault;
+  if (auto fault = injected(LinkCommand::size, link::code::size)) return *fault;
   session_->size = le32(frame, 1);
   session_->image.reserve(*session_->size);
   log("board " + std::to_string(session_->board) + ": size " + std::to_string(*session_->size));
@@ -150,13 +143,11 @@ LinkAnswer LinkResponder::answer_data(std::span<const std::uint8_t> frame) {
                                            " does not match the image (" + std::to_string(count) +
                                            " bytes, " + std::to_string(left) + " left)");
   }
-  if (auto fault = injected(LinkCommand::data, link::code::data))
-    return *fault;
+  if (auto fault = injected(LinkCommand::data, link::code::data)) return *fault;
   session.chunks = chunk;
   session.image.insert(session.image.end(), payload.begin(),
                        payload.begin() + static_cast<std::ptrdiff_t>(count));
-  if (verbose_)
-    log("board " + std::to_string(session.board) + ": data " + std::to_string(chunk));
+  if (verbose_) log("board " + std::to_string(session.board) + ": data " + std::to_string(chunk));
   return acknowledge(link::code::data);
 }
 
@@ -165,8 +156,7 @@ LinkAnswer LinkResponder::answer_reset() {
   if (!session_ || !session_->size || session_->image.size() != *session_->size) {
     return violation(link::code::reset, "reset command before the whole image arrived");
   }
-  if (auto fault = injected(LinkCommand::reset, link::code::reset))
-    return *fault;
+  if (auto fault = injected(LinkCommand::reset, link::code::reset)) return *fault;
   const unsigned board = session_->board;
   images_.at(board) = std::move(session_->image);
   session_.reset();

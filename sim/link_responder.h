@@ -65,8 +65,7 @@ class LinkResponder {
   std::optional<LinkAnswer> injected(LinkCommand command, std::uint8_t code);
   LinkAnswer violation(std::uint8_t code, const std::string& what);
   void log(const std::string& line) const {
-    if (log_)
-      log_(line + '\n');
+    if (log_) log_(line + '\n');
   }
 
   LinkFaults faults_;

@@ -100,22 +100,18 @@ int main(int argc, char** argv) {
   }
   options.out_dir = out_dir;
   options.mac = *sim::parse_mac(mac);
-  if (!bootp_mac.empty())
-    boot.chaddr = sim::parse_mac(bootp_mac);
+  if (!bootp_mac.empty()) boot.chaddr = sim::parse_mac(bootp_mac);
 
   options.device_ip = *parse_address(device_ip);
-  if (refuse->count() > 0)
-    options.link_faults.refusal = static_cast<std::uint8_t>(refusal);
-  if (!foreign.empty())
-    options.link_faults.foreign_first = parse_address(foreign);
+  if (refuse->count() > 0) options.link_faults.refusal = static_cast<std::uint8_t>(refusal);
+  if (!foreign.empty()) options.link_faults.foreign_first = parse_address(foreign);
   options.log = [](std::string_view line) {
     std::fprintf(stderr, "vexa-sim: %.*s", static_cast<int>(line.size()), line.data());
   };
 
   const sigset_t stop_signals = block_stop_signals();
   vexa::sim::SimDevice device(options);
-  if (const std::error_code error = device.start())
-    return 1;
+  if (const std::error_code error = device.start()) return 1;
   std::fprintf(stderr, "vexa-sim: ready\n");
   int signal = 0;
   sigwait(&stop_signals, &signal);

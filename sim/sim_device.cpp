@@ -21,8 +21,7 @@ struct SimDevice::State {
       : options(std::move(o)), responder(options.link_faults, options.log, options.verbose) {}
 
   void log(const std::string& line) const {
-    if (options.log)
-      options.log(line + '\n');
+    if (options.log) options.log(line + '\n');
   }
   void serve();
   void handle_link_datagram(const ReceiveResult& got);
@@ -50,18 +49,14 @@ std::error_code SimDevice::start() {
   const Endpoint link_endpoint{s.options.device_ip, s.options.link_port};
   std::error_code error;
   s.link_socket = UdpSocket::open(error);
-  if (!error)
-    error = s.link_socket.set_reuse_address(true);
-  if (!error)
-    error = s.link_socket.bind(link_endpoint);
+  if (!error) error = s.link_socket.set_reuse_address(true);
+  if (!error) error = s.link_socket.bind(link_endpoint);
   // A blocking read bounded by a short time-out: one system call per frame, and the stop flag
   // is still seen promptly.
-  if (!error)
-    error = s.link_socket.set_receive_timeout(idle_poll);
+  if (!error) error = s.link_socket.set_receive_timeout(idle_poll);
   if (!error && s.options.link_faults.foreign_first) {
     s.stranger_socket = UdpSocket::open(error);
-    if (!error)
-      error = s.stranger_socket.bind({*s.options.link_faults.foreign_first, 0});
+    if (!error) error = s.stranger_socket.bind({*s.options.link_faults.foreign_first, 0});
   }
   if (error) {
     s.log("cannot listen on " + to_string(link_endpoint) + ": " + error.message());
@@ -84,10 +79,8 @@ std::error_code SimDevice::start() {
 
 void SimDevice::stop() {
   state_->stopping = true;
-  if (state_->thread.joinable())
-    state_->thread.join();
-  if (state_->boot_loader)
-    state_->boot_loader->stop();
+  if (state_->thread.joinable()) state_->thread.join();
+  if (state_->boot_loader) state_->boot_loader->stop();
 }
 
 BootReport SimDevice::boot_report() const {
@@ -117,8 +110,7 @@ std::vector<LinkRecord> SimDevice::history() const {
 void SimDevice::State::serve() {
   while (!stopping) {
     const ReceiveResult got = link_socket.receive_from(buffer);
-    if (!got.error)
-      handle_link_datagram(got);
+    if (!got.error) handle_link_datagram(got);
   }
 }
 
@@ -134,8 +126,7 @@ void SimDevice::State::handle_link_datagram(const ReceiveResult& got) {
       write_image("channel" + std::to_string(*completed + 1) + ".bin",
                   *responder.channel_image(*completed));
   }
-  if (!answer.send)
-    return;
+  if (!answer.send) return;
   if (answer.from_stranger_first) {
     const std::array<std::uint8_t, 2> decoy{0xFF, 0x00};
     stranger_socket.send_to(decoy, got.from);
@@ -145,14 +136,12 @@ void SimDevice::State::handle_link_datagram(const ReceiveResult& got) {
 
 void SimDevice::State::write_image(const std::string& name,
                                    const std::vector<std::uint8_t>& image) const {
-  if (options.out_dir.empty())
-    return;
+  if (options.out_dir.empty()) return;
   const std::filesystem::path path = options.out_dir / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(image.data()),
             static_cast<std::streamsize>(image.size()));
-  if (!out)
-    log("cannot write " + path.string());
+  if (!out) log("cannot write " + path.string());
 }
 
 }  // namespace vexa::sim

@@ -222,8 +222,7 @@ TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
 }
 
 TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
-  if (std::system("curl --version >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "curl is not installed";
+  if (std::system("curl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
   sim::BootFaults faults;
   faults.silent_after_bootp = true;  // the board takes its address, curl reads the image
   Boot boot(25, 70000, faults);

@@ -210,8 +210,7 @@ class HookedDisplay final : public DisplayOperations {
       : inner_(inner), trigger_(trigger), action_(std::move(action)) {}
   void set_progress(unsigned board, unsigned position) override {
     inner_.set_progress(board, position);
-    if (position == trigger_)
-      action_();
+    if (position == trigger_) action_();
   }
   void set_status_label(unsigned board, std::string_view text) override {
     inner_.set_status_label(board, text);

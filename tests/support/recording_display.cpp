@@ -68,8 +68,7 @@ std::vector<std::string> RecordingDisplay::events() const {
 std::vector<std::string> RecordingDisplay::messages() const {
   std::vector<std::string> boxes;
   for (const std::string& event : events()) {
-    if (event.rfind("box ", 0) == 0)
-      boxes.push_back(event.substr(4));
+    if (event.rfind("box ", 0) == 0) boxes.push_back(event.substr(4));
   }
   return boxes;
 }

@@ -44,8 +44,7 @@ Transfer transfer(std::uint64_t size) {
   for (std::uint32_t block = 1;; ++block) {
     t.lengths.push_back(block_range(block, size).length);
     t.bars.push_back(block_progress(block, size));
-    if (is_last_block(block, size))
-      break;
+    if (is_last_block(block, size)) break;
   }
   return t;
 }

@@ -1,0 +1,74 @@
+#include "commands/mac_check.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/control_ids.h"
+
+namespace vexa::commands {
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One %X conversion: white space, an optional sign and "0x" prefix, then hexadecimal digits.
+// Returns false when no number stands at `at`.
+bool scan_hex(std::string_view text, std::size_t& at, std::uint32_t& value) {
+  while (at < text.size() && is_space(text[at]))
+    ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
+      at + 2 < text.size() && hex_digit(text[at + 2]) >= 0) {
+    at += 2;
+  }
+  if (at >= text.size() || hex_digit(text[at]) < 0) return false;
+  std::uint32_t number = 0;
+  while (at < text.size() && hex_digit(text[at]) >= 0) {
+    number = number * 16 + static_cast<std::uint32_t>(hex_digit(text[at]));
+    ++at;
+  }
+  value = negative ? 0u - number : number;
+  return true;
+}
+
+}  // namespace
+
+netboot::MacAddress scan_mac_text(std::string_view text) {
+  netboot::MacAddress mac{};
+  std::size_t at = 0;
+  for (std::size_t field = 0; field < mac.size(); ++field) {
+    if (field > 0) {
+      if (at >= text.size() || text[at] != '-') break;
+      ++at;
+    }
+    std::uint32_t value = 0;
+    if (!scan_hex(text, at, value)) break;
+    mac[field] = static_cast<std::uint8_t>(value);
+  }
+  return mac;
+}
+
+bool is_invalid_mac(const netboot::MacAddress& mac) {
+  return std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0x00; }) ||
+         std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+netboot::MacAddress mac_check(DisplayOperations& display) {
+  const netboot::MacAddress mac = scan_mac_text(display.control_text(control::mac_field));
+  if (is_invalid_mac(mac)) display.message_box("Invalid MAC Address", "Error", MessageIcon::error);
+  return mac;
+}
+
+}  // namespace vexa::commands
