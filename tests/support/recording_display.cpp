@@ -20,6 +20,7 @@ const char* icon_text(MessageIcon icon) {
 void RecordingDisplay::record(std::string line) {
   const std::lock_guard lock(mutex_);
   events_.push_back(std::move(line));
+  times_.push_back(std::chrono::steady_clock::now());
 }
 
 void RecordingDisplay::set_progress(unsigned board, unsigned position) {
@@ -73,9 +74,15 @@ std::vector<std::string> RecordingDisplay::messages() const {
   return boxes;
 }
 
+std::vector<std::chrono::steady_clock::time_point> RecordingDisplay::times() const {
+  const std::lock_guard lock(mutex_);
+  return times_;
+}
+
 void RecordingDisplay::clear() {
   const std::lock_guard lock(mutex_);
   events_.clear();
+  times_.clear();
 }
 
 }  // namespace vexa::testing

@@ -2,6 +2,7 @@
 // A display that writes down every operation as one short line, so tests can compare whole
 // sequences, and that answers control reads from texts the test set.
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ class RecordingDisplay final : public DisplayOperations {
   void type(int control_id, std::string_view text);
   std::vector<std::string> events() const;
   std::vector<std::string> messages() const;  // "caption|text|icon" of each box
+  // When each event was recorded, in the order of events().
+  std::vector<std::chrono::steady_clock::time_point> times() const;
   void clear();
 
  private:
@@ -33,6 +36,7 @@ class RecordingDisplay final : public DisplayOperations {
 
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
+  std::vector<std::chrono::steady_clock::time_point> times_;
   std::map<int, std::string> texts_;
 };
 
