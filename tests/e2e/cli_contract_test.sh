@@ -25,6 +25,16 @@ expect_status 2 "$cli" frobnicate
 expect_status 2 "$cli" connect --device-ip 300.1.1.1
 expect_status 2 "$cli" connect --no-such-option
 
+# --main and --channel are checked as the Browse buttons check a picked file, before anything
+# is sent.
+expect_status 2 "$cli" program --main "$work/missing.bin"
+grep -qx "File Selection: ERR_PCH00 : File Not Found" "$work/out"
+head -c 99999 /dev/zero >"$work/short.bin"
+expect_status 2 "$cli" program --json --main "$work/short.bin"
+grep -qx '{"event":"message","caption":"File Selection","text":"Error Code 0x00 : Wrong file uploaded!","icon":"none"}' "$work/out"
+expect_status 2 "$cli" program --boot-timeout -1
+expect_status 2 "$cli" reset-ip --json --bogus
+
 if [[ $(id -u) -ne 0 ]]; then
   echo "SKIP: the device's port 10 needs root (CI runs as root)"; exit 77
 fi
