@@ -10,6 +10,20 @@ namespace vexa {
 
 enum class MessageIcon { none, information, warning, error };
 
+constexpr std::string_view icon_name(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::information:
+      return "information";
+    case MessageIcon::warning:
+      return "warning";
+    case MessageIcon::error:
+      return "error";
+    case MessageIcon::none:
+      break;
+  }
+  return "none";
+}
+
 // A box owned by the main dialog keeps the dialog from taking input while it is up; a box owned
 // by no window does not.
 enum class MessageOwner { main_dialog, none };

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/null_display.h"
 #include "netboot/boot_server.h"
 #include "platform/udp_socket.h"
 
@@ -31,22 +32,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace vexa;
+using vexa::bench::NullDisplay;
 
 struct Options {
   std::uint64_t size = 4u << 20;
   int repeats = 5;
   bool compare_tftpd = true;
-};
-
-class NullDisplay final : public DisplayOperations {
- public:
-  void set_progress(unsigned, unsigned) override {}
-  void set_status_label(unsigned, std::string_view) override {}
-  void set_status_pane(unsigned, std::string_view) override {}
-  void set_control_enabled(int, bool) override {}
-  void set_control_text(int, std::string_view) override {}
-  std::string control_text(int) override { return {}; }
-  void message_box(std::string_view, std::string_view, MessageIcon, MessageOwner) override {}
 };
 
 double median(std::vector<double> values) {

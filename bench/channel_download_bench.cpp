@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/null_display.h"
 #include "link/channel_download.h"
 #include "link/channel_frames.h"
 #include "link/command_link.h"
@@ -27,23 +28,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace vexa;
+using vexa::bench::NullDisplay;
 
 struct Options {
   std::string sim = "vexa-sim";
   std::uint64_t size = 1u << 20;
   int repeats = 5;
-};
-
-// Counts nothing: the display the download writes to while it is measured.
-class NullDisplay final : public DisplayOperations {
- public:
-  void set_progress(unsigned, unsigned) override {}
-  void set_status_label(unsigned, std::string_view) override {}
-  void set_status_pane(unsigned, std::string_view) override {}
-  void set_control_enabled(int, bool) override {}
-  void set_control_text(int, std::string_view) override {}
-  std::string control_text(int) override { return {}; }
-  void message_box(std::string_view, std::string_view, MessageIcon, MessageOwner) override {}
 };
 
 std::uint16_t link_port() {

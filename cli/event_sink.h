@@ -23,7 +23,6 @@ class EventSink {
   virtual void result(std::string_view fields, std::string_view summary) = 0;
 };
 
-std::string_view icon_name(MessageIcon icon);
 // A JSON string literal, quotes included.
 std::string json_string(std::string_view text);
 

@@ -5,20 +5,6 @@
 
 namespace vexa::cli {
 
-std::string_view icon_name(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::information:
-      return "information";
-    case MessageIcon::warning:
-      return "warning";
-    case MessageIcon::error:
-      return "error";
-    case MessageIcon::none:
-      break;
-  }
-  return "none";
-}
-
 std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {

@@ -16,6 +16,7 @@
 #include "platform/socket_library.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
 namespace vexa::netboot {
@@ -25,19 +26,9 @@ using namespace std::chrono_literals;
 using vexa::testing::RecordingDisplay;
 using vexa::testing::test_port;
 
-std::vector<std::uint8_t> pattern(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  return bytes;
-}
-
 struct Boot {
   explicit Boot(std::uint8_t network, std::size_t image_size = 100000, sim::BootFaults faults = {})
-      : image_bytes(pattern(image_size)),
-        image(std::filesystem::temp_directory_path() /
-              ("vexa-main-" + std::to_string(getpid()) + "-" + std::to_string(network) + ".bin")),
-        sim([&] {
+      : image_bytes(vexa::testing::pattern(image_size, 5)), image(image_bytes), sim([&] {
           sim::SimOptions options;
           options.device_ip = Ipv4Address{127, 0, network, 200};
           options.link_port = test_port(10);
@@ -46,17 +37,13 @@ struct Boot {
           options.boot_faults = std::move(faults);
           return options;
         }()) {
-    std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image_bytes.data()),
-               static_cast<std::streamsize>(image_bytes.size()));
     config.mac = {0x02, 0x00, 0x00, 0x00, 0x01, network};
     config.local = Ipv4Address{127, 0, network, 1};
     config.device = Ipv4Address{127, 0, network, 200};
-    config.image = image;
+    config.image = image.path();
     config.ports = {test_port(67), test_port(69), test_port(9)};
     EXPECT_FALSE(sim.start());
   }
-  ~Boot() { std::filesystem::remove(image); }
 
   unsigned run(const StopRequest* stop = nullptr) {
     const auto started = std::chrono::steady_clock::now();
@@ -66,7 +53,7 @@ struct Boot {
   }
 
   std::vector<std::uint8_t> image_bytes;
-  std::filesystem::path image;
+  vexa::testing::TempImage image;
   sim::SimDevice sim;
   BootServerConfig config;
   RecordingDisplay display;
@@ -226,7 +213,7 @@ TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;  // the board takes its address, curl reads the image
   Boot boot(25, 70000, faults);
-  const std::filesystem::path fetched = boot.image.string() + ".fetched";
+  const std::filesystem::path fetched = boot.image.path().string() + ".fetched";
   std::future<unsigned> server = std::async(std::launch::async, [&] { return boot.run(); });
   for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i)
     std::this_thread::sleep_for(10ms);

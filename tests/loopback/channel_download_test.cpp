@@ -11,6 +11,7 @@
 #include "link/channel_frames.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
 namespace vexa::link {
@@ -18,31 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using vexa::testing::loopback;
+using vexa::testing::pattern;
 using vexa::testing::RecordingDisplay;
-
-std::vector<std::uint8_t> pattern(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return bytes;
-}
-
-class TempImage {
- public:
-  explicit TempImage(const std::vector<std::uint8_t>& bytes)
-      : path_(std::filesystem::temp_directory_path() /
-              ("vexa-image-" + std::to_string(getpid()) + "-" + std::to_string(next_++) + ".bin")) {
-    std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-  ~TempImage() { std::filesystem::remove(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  static inline int next_ = 0;
-  std::filesystem::path path_;
-};
+using vexa::testing::TempImage;
 
 // A device on its own loopback address and a link connected to it.
 struct Rig {

@@ -13,25 +13,17 @@
 #include "app/control_ids.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
 namespace vexa::commands {
 namespace {
 
 using namespace std::chrono_literals;
+using vexa::testing::pattern;
 using vexa::testing::RecordingDisplay;
 using vexa::testing::test_port;
-
-std::vector<std::uint8_t> pattern(std::size_t size, std::size_t seed) {
-  std::vector<std::uint8_t> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
-  return bytes;
-}
-
-void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using vexa::testing::write_file;
 
 struct Update {
   explicit Update(std::uint8_t network, sim::LinkFaults faults = {})
@@ -52,8 +44,8 @@ struct Update {
     std::filesystem::create_directories(folder);
     images.channel = folder / "VEXAchan.bin";
     images.main = folder / "VEXAmain.bin";
-    write(images.channel, channel_image);
-    write(images.main, main_image);
+    write_file(images.channel, channel_image);
+    write_file(images.main, main_image);
     display.type(control::mac_field, "02-00-00-00-02-" + hex(network));
     display.type(control::device_ip_field, "127.0." + std::to_string(network) + ".200");
     display.type(control::local_ip_field, "127.0." + std::to_string(network) + ".1");
@@ -160,13 +152,14 @@ TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
   EXPECT_EQ(*(timeout - 1), "progress 1 50");  // the bar keeps its last position
   EXPECT_EQ(*(timeout + 1), "pane 1 TTD t sec");
   EXPECT_EQ(*(timeout + 2), "pane 0 Programming CHANNEL 3 BOARD...");
-  EXPECT_EQ(std::count(events.begin(), events.end(), "pane 0 CHANNEL 2 BOARD Programmed Succesfully"),
-            0);
+  EXPECT_EQ(
+      std::count(events.begin(), events.end(), "pane 0 CHANNEL 2 BOARD Programmed Succesfully"), 0);
   const auto times = update.display.times();
   const auto at = [&](auto it) { return times[static_cast<std::size_t>(it - events.begin())]; };
   EXPECT_GE(at(timeout + 2) - at(timeout), 1000ms);
   // The time shown is the board's own: the full 3 s wait for the reply.
-  const std::string shown = update.display.events()[static_cast<std::size_t>(timeout + 1 - events.begin())];
+  const std::string shown =
+      update.display.events()[static_cast<std::size_t>(timeout + 1 - events.begin())];
   EXPECT_TRUE(shown.starts_with("pane 1 TTD 003.")) << shown;
 }
 
@@ -179,8 +172,9 @@ TEST(ProgramCommand, EveryChannelBoardFailingStillEndsInTheSuccessBox) {
   EXPECT_FALSE(report.all_programmed());
   const std::vector<std::string> events = update.events();
   for (unsigned board = 0; board < 4; ++board) {
-    EXPECT_NE(std::find(events.begin(), events.end(), "label " + std::to_string(board) + " ERR_PGM02"),
-              events.end());
+    EXPECT_NE(
+        std::find(events.begin(), events.end(), "label " + std::to_string(board) + " ERR_PGM02"),
+        events.end());
   }
   EXPECT_EQ(events.back(), "box Program|Code Download Successful|information");
   EXPECT_EQ(events[events.size() - 2], "pane 0 MAIN BOARD Programmed Succesfully");
@@ -193,10 +187,9 @@ TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
   EXPECT_NE(report.main, 0u);
   const std::vector<std::string> events = update.events();
   const std::vector<std::string> tail(events.end() - 5, events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"pane 0 Programming MAIN BOARD...", "progress 4 1",
-                                            "label 4 Updating...",
-                                            "box Error|Check host IP Address!\n|error|unowned",
-                                            "label 4 ERROR"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "pane 0 Programming MAIN BOARD...", "progress 4 1", "label 4 Updating...",
+                      "box Error|Check host IP Address!\n|error|unowned", "label 4 ERROR"}));
 }
 
 TEST(ProgramCommand, AnInvalidMacIsWarnedAboutAndTheRunGoesOn) {

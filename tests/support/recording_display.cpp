@@ -1,21 +1,6 @@
 #include "tests/support/recording_display.h"
 
 namespace vexa::testing {
-namespace {
-const char* icon_text(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::information:
-      return "information";
-    case MessageIcon::warning:
-      return "warning";
-    case MessageIcon::error:
-      return "error";
-    case MessageIcon::none:
-      break;
-  }
-  return "none";
-}
-}  // namespace
 
 void RecordingDisplay::record(std::string line) {
   const std::lock_guard lock(mutex_);
@@ -52,8 +37,8 @@ std::string RecordingDisplay::control_text(int control_id) {
 
 void RecordingDisplay::message_box(std::string_view text, std::string_view caption,
                                    MessageIcon icon, MessageOwner owner) {
-  record("box " + std::string(caption) + "|" + std::string(text) + "|" + icon_text(icon) +
-         (owner == MessageOwner::none ? "|unowned" : ""));
+  record("box " + std::string(caption) + "|" + std::string(text) + "|" +
+         std::string(icon_name(icon)) + (owner == MessageOwner::none ? "|unowned" : ""));
 }
 
 void RecordingDisplay::type(int control_id, std::string_view text) {
