@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 hits=$(grep -rnE '#include\s*[<"]Q[A-Za-z]*[>/"]|#include\s*<qt' \
-  platform link netboot commands cli sim app/*.h bench tests/unit tests/loopback tests/support \
+  platform link netboot commands cli sim app/*.h app/*.cpp bench tests/unit tests/loopback \
+  tests/support tests/e2e \
   2>/dev/null || true)
 if [[ -n "$hits" ]]; then
   echo "Qt used outside the dialog:"; echo "$hits"; exit 1

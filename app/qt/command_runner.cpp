@@ -28,8 +28,7 @@ CommandRunner::CommandRunner(QWidget& window, std::function<void()> on_escape,
 CommandRunner::~CommandRunner() = default;
 
 bool CommandRunner::start(Command command) {
-  if (running_)
-    return false;
+  if (running_) return false;
   stop_.clear();
   auto job = [this, command = std::move(command)] {
     const ReturnNotice notice([this] {
@@ -38,8 +37,7 @@ bool CommandRunner::start(Command command) {
     });
     command(stop_);
   };
-  if (!worker_.post(std::move(job)))
-    return false;
+  if (!worker_.post(std::move(job))) return false;
   running_ = true;
   blocker_ = std::make_unique<InputBlocker>(window_, on_escape_);
   return true;
@@ -54,8 +52,7 @@ void CommandRunner::onCommandReturned() {
   }
   running_ = false;
   blocker_.reset();
-  if (on_finished_)
-    on_finished_();
+  if (on_finished_) on_finished_();
 }
 
 }  // namespace vexa::gui

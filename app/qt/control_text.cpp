@@ -10,16 +10,11 @@
 namespace vexa::gui {
 
 QString controlText(const QWidget& control) {
-  if (const auto* edit = qobject_cast<const QLineEdit*>(&control))
-    return edit->text();
-  if (const auto* address = qobject_cast<const IpAddressEdit*>(&control))
-    return address->text();
-  if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
-    return button->text();
-  if (const auto* label = qobject_cast<const QLabel*>(&control))
-    return label->text();
-  if (const auto* group = qobject_cast<const QGroupBox*>(&control))
-    return group->title();
+  if (const auto* edit = qobject_cast<const QLineEdit*>(&control)) return edit->text();
+  if (const auto* address = qobject_cast<const IpAddressEdit*>(&control)) return address->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
   return control.windowTitle();
 }
 

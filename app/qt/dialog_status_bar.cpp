@@ -43,12 +43,10 @@ void DialogStatusBar::placeAtBottom() {
 
 void DialogStatusBar::setPaneText(int pane, const QString& text) {
   QLabel* target = this->pane(pane);
-  if (target == nullptr)
-    return;
+  if (target == nullptr) return;
   target->setText(text);
   // The running message must show while a command is still busy, not at some later repaint.
-  if (target->isVisible())
-    target->repaint();
+  if (target->isVisible()) target->repaint();
 }
 
 QString DialogStatusBar::paneText(int pane) const {
@@ -57,8 +55,7 @@ QString DialogStatusBar::paneText(int pane) const {
 }
 
 QLabel* DialogStatusBar::pane(int index) const {
-  if (index < 0 || index >= pane_count)
-    return nullptr;
+  if (index < 0 || index >= pane_count) return nullptr;
   return panes_.at(static_cast<std::size_t>(index));
 }
 

@@ -16,6 +16,7 @@
 #include "app/qt/control_text.h"
 #include "app/qt/dialog_status_bar.h"
 #include "app/qt/dialog_template.h"
+#include "app/qt/image_file_picker.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
 #include "platform/log_sink.h"
@@ -54,8 +55,7 @@ CFennickDlg::CFennickDlg(QWidget* parent)
   createControls();
   OnInitDialog();
 
-  display_ = std::make_unique<QtDisplay>(
-      DisplayWidgets{[this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
+  pick_file_ = [this] { return pickImageFile(this); };
   confirm_stop_ = [this] {
     return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
                                  QMessageBox::Yes | QMessageBox::No,
@@ -69,16 +69,21 @@ CFennickDlg::CFennickDlg(QWidget* parent)
 CFennickDlg::~CFennickDlg() {
   // A running command may be waiting for this thread; let it go on without the widgets, ask it
   // to stop, and wait for it before anything it uses is destroyed.
-  if (display_)
-    display_->detach();
-  if (runner_)
-    runner_->requestStop();
+  if (display_) display_->detach();
+  if (runner_) runner_->requestStop();
   runner_.reset();
 }
 
 QWidget* CFennickDlg::control(int id) const {
   const auto found = controls_by_id_.find(id);
   return found == controls_by_id_.end() ? nullptr : found->second;
+}
+
+// The display is made as soon as the widgets it writes to exist, so that the start-up scan can
+// fill the firmware fields through it before the dialog is first shown.
+void CFennickDlg::createDisplay() {
+  display_ = std::make_unique<QtDisplay>(
+      DisplayWidgets{[this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
 }
 
 DisplayOperations& CFennickDlg::display() {
@@ -90,8 +95,7 @@ void CFennickDlg::createControls() {
   for (const ControlTemplate& entry : mainDialogTemplate().controls) {
     QWidget* widget = createControl(entry, index++, *this, units_, icon_);
     controls_.push_back(widget);
-    if (entry.id != no_control_id)
-      controls_by_id_.emplace(entry.id, widget);
+    if (entry.id != no_control_id) controls_by_id_.emplace(entry.id, widget);
   }
 }
 
@@ -106,6 +110,7 @@ void CFennickDlg::OnInitDialog() {
   setControlText(*control(control::local_ip_field), toQString(texts::default_local_ip));
   setControlText(*control(control::mac_field), toQString(texts::default_mac));
   initBoardRows();
+  createDisplay();
   runStartupScan();
   control(control::mac_field)->setFocus();
 }
@@ -132,9 +137,13 @@ void CFennickDlg::initBoardRows() {
   }
 }
 
-// The start-up search for firmware images in the working directory; filled in with the
-// firmware file selection.
-void CFennickDlg::runStartupScan() {}
+// Images lying in the directory the program was started in are ready to use without Browse. A
+// working directory that no longer exists holds none.
+void CFennickDlg::runStartupScan() {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  if (!error) startup_scan(directory, image_paths_, *display_);
+}
 
 void CFennickDlg::connectButtons() {
   const auto on_click = [this](int id, void (CFennickDlg::*handler)()) {
@@ -168,18 +177,20 @@ void CFennickDlg::setStopConfirmation(std::function<bool()> confirm) {
   confirm_stop_ = std::move(confirm);
 }
 
+void CFennickDlg::setFilePicker(FilePicker picker) {
+  pick_file_ = std::move(picker);
+}
+
 void CFennickDlg::done(int result) {
   if (!commandRunning()) {
     QDialog::done(result);
     return;
   }
-  if (closing_ || asking_to_stop_)
-    return;
+  if (closing_ || asking_to_stop_) return;
   asking_to_stop_ = true;
   const bool stop = confirm_stop_();
   asking_to_stop_ = false;
-  if (!stop)
-    return;
+  if (!stop) return;
   if (!commandRunning()) {  // it ended while the question was up
     QDialog::done(result);
     return;
@@ -193,8 +204,7 @@ void CFennickDlg::done(int result) {
 }
 
 void CFennickDlg::onCommandFinished() {
-  if (closing_)
-    QDialog::done(QDialog::Rejected);
+  if (closing_) QDialog::done(QDialog::Rejected);
 }
 
 void CFennickDlg::keyPressEvent(QKeyEvent* event) {
@@ -223,8 +233,7 @@ void CFennickDlg::keyPressEvent(QKeyEvent* event) {
 void CFennickDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const QAction* about = menu.addAction(toQString(texts::about_menu_item));
-  if (menu.exec(event->globalPos()) == about)
-    openAboutBox();
+  if (menu.exec(event->globalPos()) == about) openAboutBox();
 }
 
 void CFennickDlg::openAboutBox() {
@@ -241,13 +250,22 @@ void CFennickDlg::onConnectClicked() {
 // Reset IP Address command: filled in by its own change.
 void CFennickDlg::onResetIpClicked() {}
 
-// Choice of the main image: filled in with the firmware file selection.
-void CFennickDlg::onBrowseMainClicked() {}
+void CFennickDlg::onBrowseMainClicked() {
+  browseFor(ImageKind::main);
+}
 
 // Program command: filled in by its own change.
 void CFennickDlg::onProgramClicked() {}
 
-// Choice of the channel image: filled in with the firmware file selection.
-void CFennickDlg::onBrowseChannelClicked() {}
+void CFennickDlg::onBrowseChannelClicked() {
+  browseFor(ImageKind::channel);
+}
+
+// On this thread rather than the command runner's: picking and measuring a file is quick, and
+// the file dialog must run here anyway. The display acts at once here, its boxes going through
+// the dialog's message presenter like every command's.
+void CFennickDlg::browseFor(ImageKind kind) {
+  choose_image(kind, pick_file_(), image_paths_, *display_);
+}
 
 }  // namespace vexa::gui

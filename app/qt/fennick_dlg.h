@@ -6,12 +6,15 @@
 #include <QDialog>
 #include <QIcon>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "app/control_ids.h"
+#include "app/file_selection.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/message_presenter.h"
 #include "link/command_link.h"
@@ -32,6 +35,8 @@ class CFennickDlg final : public QDialog {
 
  public:
   using Command = std::function<void(DisplayOperations& display, const StopRequest& stop)>;
+  // Asks the operator for a firmware image file; nothing when cancelled.
+  using FilePicker = std::function<std::optional<std::filesystem::path>()>;
 
   explicit CFennickDlg(QWidget* parent = nullptr);
   ~CFennickDlg() override;
@@ -44,6 +49,9 @@ class CFennickDlg final : public QDialog {
   const DialogUnits& dialogUnits() const { return units_; }
 
   DisplayOperations& display();
+  // The firmware images that Program writes: filled by the start-up scan and the Browse buttons,
+  // never by what is typed into the MAIN FW and CHANNELS FW fields.
+  const ImagePaths& imagePaths() const { return image_paths_; }
   link::CommandLink& commandLink() { return link_; }
   link::DeviceConnection& deviceConnection() { return connection_; }
 
@@ -56,6 +64,8 @@ class CFennickDlg final : public QDialog {
   // command may be stopped for closing.
   void setMessagePresenter(MessagePresenter presenter);
   void setStopConfirmation(std::function<bool()> confirm);
+  // Test seam: who answers the Browse buttons in place of the file-open dialog.
+  void setFilePicker(FilePicker picker);
 
   // Every way of closing ends here (Escape, Enter outside a push button, the close box).
   void done(int result) override;
@@ -69,6 +79,7 @@ class CFennickDlg final : public QDialog {
   void OnInitDialog();
   void createStatusBar();
   void initBoardRows();
+  void createDisplay();
   void runStartupScan();
   void connectButtons();
   void openAboutBox();
@@ -80,6 +91,7 @@ class CFennickDlg final : public QDialog {
   void onBrowseMainClicked();
   void onProgramClicked();
   void onBrowseChannelClicked();
+  void browseFor(ImageKind kind);
 
   QIcon icon_;
   DialogUnits units_;
@@ -92,6 +104,8 @@ class CFennickDlg final : public QDialog {
   link::CommandLink link_;
   link::DeviceConnection connection_;
   std::unique_ptr<QtDisplay> display_;
+  ImagePaths image_paths_;
+  FilePicker pick_file_;
   std::function<bool()> confirm_stop_;
   bool asking_to_stop_ = false;
   bool closing_ = false;

@@ -48,10 +48,8 @@ InputBlocker::~InputBlocker() {
 }
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
-  if (!watched->isWidgetType() || !isInput(event->type()))
-    return false;
-  if (static_cast<QWidget*>(watched)->window() != &window_)
-    return false;
+  if (!watched->isWidgetType() || !isInput(event->type())) return false;
+  if (static_cast<QWidget*>(watched)->window() != &window_) return false;
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && on_escape_) {
     // Not from inside the filter: the request may open a question box with its own event loop.

@@ -46,8 +46,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     connect(octet, &QLineEdit::textEdited, this, [this, i] { onOctetEdited(i); });
     // A field left blank still reads as a number, so show it as one.
     connect(octet, &QLineEdit::editingFinished, octet, [octet] {
-      if (octet->text().isEmpty())
-        octet->setText(QStringLiteral("0"));
+      if (octet->text().isEmpty()) octet->setText(QStringLiteral("0"));
     });
     octets_.at(static_cast<std::size_t>(i)) = octet;
     if (i < last_octet) {
@@ -94,8 +93,7 @@ void IpAddressEdit::onOctetEdited(int index) {
   if (!octet->text().isEmpty() && octet->text().toInt() > max_octet) {
     octet->setText(QString::number(max_octet));
   }
-  if (octet->text().size() == 3 && index < last_octet)
-    focusOctet(index + 1, true);
+  if (octet->text().size() == 3 && index < last_octet) focusOctet(index + 1, true);
 }
 
 bool IpAddressEdit::handleOctetKey(int index, const QKeyEvent& key) {
@@ -133,8 +131,7 @@ bool IpAddressEdit::handleOctetKey(int index, const QKeyEvent& key) {
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
   const int index = indexOf(watched);
   if (index >= 0 && event->type() == QEvent::KeyPress) {
-    if (handleOctetKey(index, *static_cast<QKeyEvent*>(event)))
-      return true;
+    if (handleOctetKey(index, *static_cast<QKeyEvent*>(event))) return true;
   }
   return QFrame::eventFilter(watched, event);
 }
@@ -146,10 +143,8 @@ bool IpAddressEdit::focusNextPrevChild(bool next) {
   QWidget* candidate = from;
   for (int guard = 0; guard < 10000; ++guard) {
     candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-    if (candidate == from)
-      return false;
-    if (candidate == this || isAncestorOf(candidate))
-      continue;
+    if (candidate == from) return false;
+    if (candidate == this || isAncestorOf(candidate)) continue;
     if (candidate->window() == window() && (candidate->focusPolicy() & Qt::TabFocus) &&
         candidate->isEnabled() && candidate->isVisible()) {
       candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

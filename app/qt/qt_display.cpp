@@ -22,37 +22,30 @@ QtDisplay::QtDisplay(DisplayWidgets widgets)
 template <typename T>
 bool QtDisplay::changed(std::optional<T>& shown, const T& value) {
   std::lock_guard lock(shown_mutex_);
-  if (shown == value)
-    return false;
+  if (shown == value) return false;
   shown = value;
   return true;
 }
 
 void QtDisplay::set_progress(unsigned board, unsigned position) {
-  if (board >= board_count)
-    return;
+  if (board >= board_count) return;
   // QProgressBar ignores a value above its maximum; a position past the end shows a full bar.
   const int value = static_cast<int>(std::min(position, full_bar));
-  if (!changed(shown_progress_[board], value))
-    return;
+  if (!changed(shown_progress_[board], value)) return;
   QProgressBar* bar = widgets_.bars[board];
   dispatcher_.post([bar, value] { bar->setValue(value); });
 }
 
 void QtDisplay::set_status_label(unsigned board, std::string_view text) {
-  if (board >= board_count)
-    return;
-  if (!changed(shown_labels_[board], std::string(text)))
-    return;
+  if (board >= board_count) return;
+  if (!changed(shown_labels_[board], std::string(text))) return;
   QLabel* label = widgets_.labels[board];
   dispatcher_.post([label, shown = toQString(text)] { label->setText(shown); });
 }
 
 void QtDisplay::set_status_pane(unsigned pane, std::string_view text) {
-  if (pane >= pane_count)
-    return;
-  if (!changed(shown_panes_[pane], std::string(text)))
-    return;
+  if (pane >= pane_count) return;
+  if (!changed(shown_panes_[pane], std::string(text))) return;
   DialogStatusBar* bar = widgets_.status_bar;
   dispatcher_.post([bar, index = static_cast<int>(pane), shown = toQString(text)] {
     bar->setPaneText(index, shown);
@@ -61,15 +54,13 @@ void QtDisplay::set_status_pane(unsigned pane, std::string_view text) {
 
 void QtDisplay::set_control_enabled(int control_id, bool enabled) {
   dispatcher_.post([this, control_id, enabled] {
-    if (QWidget* control = widgets_.control(control_id))
-      control->setEnabled(enabled);
+    if (QWidget* control = widgets_.control(control_id)) control->setEnabled(enabled);
   });
 }
 
 void QtDisplay::set_control_text(int control_id, std::string_view text) {
   dispatcher_.post([this, control_id, shown = toQString(text)] {
-    if (QWidget* control = widgets_.control(control_id))
-      setControlText(*control, shown);
+    if (QWidget* control = widgets_.control(control_id)) setControlText(*control, shown);
   });
 }
 
@@ -84,14 +75,12 @@ std::string QtDisplay::control_text(int control_id) {
 
 void QtDisplay::message_box(std::string_view text, std::string_view caption, MessageIcon icon,
                             MessageOwner owner) {
-  if (boxes_suppressed_)
-    return;
+  if (boxes_suppressed_) return;
   MessageRequest request{toQString(text), toQString(caption), icon, owner};
   dispatcher_.call<bool>(
       [this, request = std::move(request)] {
         // The program may have started closing while this call was on its way.
-        if (boxes_suppressed_)
-          return true;
+        if (boxes_suppressed_) return true;
         QWidget* parent = request.owner == MessageOwner::main_dialog ? widgets_.dialog : nullptr;
         presenter_(parent, request);
         return true;

@@ -20,8 +20,7 @@ void UiDispatcher::post(std::function<void()> action) {
     action();
     return;
   }
-  if (!detached())
-    enqueue(std::move(action));
+  if (!detached()) enqueue(std::move(action));
 }
 
 void UiDispatcher::detach() {

@@ -46,10 +46,8 @@ class UiDispatcher {
 
 template <typename T>
 T UiDispatcher::call(std::function<T()> action, T fallback) {
-  if (onUiThread())
-    return action();
-  if (detached())
-    return fallback;
+  if (onUiThread()) return action();
+  if (detached()) return fallback;
   auto result = std::make_shared<std::optional<T>>();
   enqueue([action = std::move(action), result, shared = shared_] {
     T value = action();

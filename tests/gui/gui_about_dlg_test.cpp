@@ -65,12 +65,9 @@ class AboutDlgTest : public QObject {
     about.show();
     QVERIFY(QTest::qWaitForWindowActive(&about));
     auto* ok = qobject_cast<QPushButton*>(about.controls()[3]);
-    if (how == "click")
-      QTest::mouseClick(ok, Qt::LeftButton);
-    if (how == "enter")
-      QTest::keyClick(&about, Qt::Key_Return);
-    if (how == "escape")
-      QTest::keyClick(&about, Qt::Key_Escape);
+    if (how == "click") QTest::mouseClick(ok, Qt::LeftButton);
+    if (how == "enter") QTest::keyClick(&about, Qt::Key_Return);
+    if (how == "escape") QTest::keyClick(&about, Qt::Key_Escape);
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), result);
   }

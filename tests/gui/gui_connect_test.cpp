@@ -55,8 +55,7 @@ std::unique_ptr<vexa::sim::SimDevice> startDevice(std::uint8_t last_octet,
   options.device_ip = vexa::testing::loopback(last_octet);
   options.link_faults = std::move(faults);
   auto device = std::make_unique<vexa::sim::SimDevice>(std::move(options));
-  if (device->start())
-    return nullptr;
+  if (device->start()) return nullptr;
   return device;
 }
 
@@ -115,8 +114,7 @@ class ConnectTest : public QObject {
     if (device != "absent") {
       REQUIRE_ROOT();
       vexa::sim::LinkFaults faults;
-      if (device == "refuses")
-        faults.refusal = 0x00;
+      if (device == "refuses") faults.refusal = 0x00;
       sim = startDevice(octet, faults);
       QVERIFY(sim != nullptr);
     }

@@ -24,8 +24,7 @@ using vexa::gui::testing::whenShown;
 namespace {
 
 QWidget* focusTarget(const CFennickDlg& dialog, int id) {
-  if (auto* address = controlAs<IpAddressEdit>(dialog, id))
-    return address->octetField(2);
+  if (auto* address = controlAs<IpAddressEdit>(dialog, id)) return address->octetField(2);
   return dialog.control(id);
 }
 
@@ -33,14 +32,12 @@ QWidget* focusTarget(const CFennickDlg& dialog, int id) {
 // up. Returns the result it closed with, or -1 when it did not close.
 int runModal(CFennickDlg& dialog, const std::function<void()>& action) {
   dialog.show();
-  if (!QTest::qWaitForWindowActive(&dialog))
-    return -1;
+  if (!QTest::qWaitForWindowActive(&dialog)) return -1;
   bool closed = false;
   QTimer::singleShot(0, &dialog, action);
   // A dialog that stays open would hang the test: close it late if the action did not.
   QTimer::singleShot(5000, &dialog, [&] {
-    if (!closed)
-      dialog.done(-1);
+    if (!closed) dialog.done(-1);
   });
   const int result = dialog.exec();
   closed = true;

@@ -27,23 +27,17 @@ namespace {
 int owningControlId(const QWidget* widget) {
   for (; widget != nullptr; widget = widget->parentWidget()) {
     const QVariant id = widget->property(vexa::gui::control_id_property);
-    if (id.isValid() && id.toInt() != vexa::gui::no_control_id)
-      return id.toInt();
+    if (id.isValid() && id.toInt() != vexa::gui::no_control_id) return id.toInt();
   }
   return vexa::gui::no_control_id;
 }
 
 QString textOf(const QWidget* widget) {
-  if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
-    return edit->text();
-  if (const auto* address = qobject_cast<const IpAddressEdit*>(widget))
-    return address->text();
-  if (const auto* button = qobject_cast<const QPushButton*>(widget))
-    return button->text();
-  if (const auto* label = qobject_cast<const QLabel*>(widget))
-    return label->text();
-  if (const auto* group = qobject_cast<const QGroupBox*>(widget))
-    return group->title();
+  if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+  if (const auto* address = qobject_cast<const IpAddressEdit*>(widget)) return address->text();
+  if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
   return {};
 }
 
@@ -155,8 +149,7 @@ class MainDialogStateTest : public QObject {
     const CFennickDlg dialog;
     const QWidget* control = dialog.control(id);
     for (const QWidget* candidate : dialog.controls()) {
-      if (control == nullptr && textOf(candidate) == text)
-        control = candidate;
+      if (control == nullptr && textOf(candidate) == text) control = candidate;
     }
     QVERIFY(control != nullptr);
     const QRect expected =

@@ -1,0 +1,170 @@
+#include "app/file_selection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/control_ids.h"
+
+namespace vexa {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view caption = "File Selection";
+constexpr std::string_view not_found_text = "ERR_PCH00 : File Not Found";
+constexpr std::string_view too_short_text = "Error Code 0x00 : Wrong file uploaded!";
+constexpr std::string_view unknown_failure_text =
+    "Error Code 0x00 : Unknown Error in File Operations";
+
+constexpr std::string_view image_extension = ".bin";
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool has_image_extension(std::string_view name) {
+  if (name.size() < image_extension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - image_extension.size());
+  return std::equal(tail.begin(), tail.end(), image_extension.begin(), image_extension.end(),
+                    [](char a, char b) { return upper(a) == upper(b); });
+}
+
+// Windows file systems list a directory in the order of the upper-cased names, and the image
+// that comes last wins. Sorting the same way makes the same file win here when several images
+// of one kind lie side by side, e.g. VEXAmain_a.bin before VEXAmain_B.bin. Names that differ
+// only in case keep their byte order, so the order is total.
+bool listed_before(const std::string& a, const std::string& b) {
+  const auto folded = [](char x, char y) { return upper(x) < upper(y); };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded)) return false;
+  return a < b;
+}
+
+// Names of the *.bin entries directly in `directory` that may be images: no hidden names, no
+// directories, nothing but regular files (a symbolic link counts as what it points to). A
+// directory that cannot be listed holds no images.
+std::vector<std::string> image_candidates(const fs::path& directory) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with('.') || !has_image_extension(name)) continue;
+    std::error_code status_error;
+    if (it->is_regular_file(status_error)) names.push_back(std::move(name));
+  }
+  if (error) return {};
+  std::sort(names.begin(), names.end(), listed_before);
+  return names;
+}
+
+int field_of(ImageKind kind) {
+  return kind == ImageKind::main ? control::main_fw_field : control::channels_fw_field;
+}
+
+fs::path& path_of(ImageKind kind, ImagePaths& paths) {
+  return kind == ImageKind::main ? paths.main : paths.channel;
+}
+
+// Shows `shown` in the field of `kind` and then makes it that kind's path; should showing
+// fail, the path stays as it was.
+void set_image(ImageKind kind, fs::path path, std::string_view shown, ImagePaths& paths,
+               DisplayOperations& display) {
+  display.set_control_text(field_of(kind), shown);
+  path_of(kind, paths) = std::move(path);
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Lengths past 4 GiB must come out whole, not wrapped into a small number.
+static_assert(sizeof(off_t) >= sizeof(std::uint64_t), "file offsets must hold 64 bits");
+
+off_t seek(const FileDescriptor& file, int whence) {
+  const off_t position = ::lseek(file.get(), 0, whence);
+  if (position < 0)
+    throw std::system_error(errno, std::generic_category(), "seek in firmware image");
+  return position;
+}
+
+// The length of the file at `path` in bytes, or nothing when it does not open as a file to read.
+// Non-blocking, so a named pipe cannot hold up the caller; anything but a regular file (a
+// directory, a pipe, a device) counts as not opening. A seek that fails throws.
+std::optional<std::uint64_t> image_length(const fs::path& path) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const off_t end = seek(file, SEEK_END);
+  seek(file, SEEK_SET);
+  return static_cast<std::uint64_t>(end);
+}
+
+}  // namespace
+
+void startup_scan(const fs::path& directory, ImagePaths& paths, DisplayOperations& display) {
+  std::optional<std::string> main;
+  std::optional<std::string> channel;
+  for (std::string& name : image_candidates(directory)) {
+    if (name.starts_with(channel_image_prefix)) {
+      channel = std::move(name);
+    } else if (name.starts_with(main_image_prefix)) {
+      main = std::move(name);
+    }
+  }
+  if (!main && !channel) return;
+
+  // The field shows the name against the directory's full path, however long that is.
+  std::error_code error;
+  fs::path full_directory = fs::absolute(directory, error);
+  if (error) full_directory = directory;
+  full_directory = full_directory.lexically_normal();
+  const auto take = [&](ImageKind kind, const std::string& name) {
+    set_image(kind, name, (full_directory / name).string(), paths, display);
+  };
+  if (main) take(ImageKind::main, *main);
+  if (channel) take(ImageKind::channel, *channel);
+}
+
+ChoiceOutcome choose_image(ImageKind kind, const std::optional<fs::path>& chosen, ImagePaths& paths,
+                           DisplayOperations& display) {
+  if (!chosen) return ChoiceOutcome::cancelled;
+  try {
+    const std::optional<std::uint64_t> length = image_length(*chosen);
+    if (!length) {
+      display.message_box(not_found_text, caption, MessageIcon::error);
+      set_image(kind, fs::path(), "", paths, display);
+      return ChoiceOutcome::not_found;
+    }
+    if (kind == ImageKind::main && *length < minimum_main_image_size) {
+      display.message_box(too_short_text, caption, MessageIcon::none);
+      return ChoiceOutcome::too_short;
+    }
+    set_image(kind, *chosen, chosen->string(), paths, display);
+    return ChoiceOutcome::accepted;
+  } catch (const std::exception&) {
+    display.message_box(unknown_failure_text, caption, MessageIcon::none);
+    return ChoiceOutcome::failed;
+  }
+}
+
+}  // namespace vexa
