@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
   }
   std::printf("holding\n");
   std::fflush(stdout);
-  for (;;) pause();
+  for (;;)
+    pause();
 }
