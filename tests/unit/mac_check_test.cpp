@@ -27,15 +27,16 @@ TEST(MacCheck, ScansAsHexadecimalFieldsJoinedByHyphens) {
       {"", {}},
       {"0x12-0X34-56-78-9A-BC", {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}},
   };
-  for (const auto& c : cases) EXPECT_EQ(scan_mac_text(c.text), c.mac) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(scan_mac_text(c.text), c.mac) << '"' << c.text << '"';
 }
 
 TEST(MacCheck, WarnsForAllZerosOrAllOnesAndNeverRefuses) {
   const struct {
     const char* text;
     bool warns;
-  } cases[] = {{"00-00-00-00-00-00", true}, {"", true},
-               {"FF-FF-FF-FF-FF-FF", true}, {"00-00-00-00-00-01", false},
+  } cases[] = {{"00-00-00-00-00-00", true},  {"", true},
+               {"FF-FF-FF-FF-FF-FF", true},  {"00-00-00-00-00-01", false},
                {"FF-FF-FF-FF-FF-FE", false}, {"12:34:56:78:9A:BC", false},
                {"00:34:56:78:9A:BC", true}};
   for (const auto& c : cases) {
@@ -43,8 +44,9 @@ TEST(MacCheck, WarnsForAllZerosOrAllOnesAndNeverRefuses) {
     display.type(control::mac_field, c.text);
     const Mac mac = mac_check(display);
     EXPECT_EQ(mac, scan_mac_text(c.text));
-    EXPECT_EQ(display.messages(), c.warns ? std::vector<std::string>{"Error|Invalid MAC Address|error"}
-                                          : std::vector<std::string>{})
+    EXPECT_EQ(display.messages(), c.warns
+                                      ? std::vector<std::string>{"Error|Invalid MAC Address|error"}
+                                      : std::vector<std::string>{})
         << c.text;
   }
 }
