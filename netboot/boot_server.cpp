@@ -71,6 +71,7 @@ class BootServer {
 
   bool reply_sent_ = false;
   bool given_up_ = false;
+  bool fell_silent_ = false;
   std::uint32_t block_ = 0;
   unsigned empty_waits_ = 0;
   Endpoint client_;
@@ -85,7 +86,15 @@ unsigned BootServer::run() {
       to_string(trigger_destination(config_.device, config_.ports.trigger)));
   if (stop_raised()) return boot_result::stopped;
   const unsigned result = serve();
+  // The sockets and the image go before a box can hold the run open.
+  data_.close();
+  tftp_listen_.close();
+  bootp_.close();
+  trigger_.close();
+  image_ = {};
+  library_.reset();
   if (result == boot_result::no_boot_loader) error_box("Check the MAC Address of the device!");
+  if (fell_silent_) error_box("The main board stopped answering.\n");
   return result;
 }
 
@@ -199,7 +208,7 @@ unsigned BootServer::serve() {
     }
     if (!given_up_ && Clock::now() - last_heard_ >= config_.silence_limit) {
       log("the main board fell silent");
-      error_box("The main board stopped answering.\n");
+      fell_silent_ = true;
       return boot_result::stopped;
     }
   }
