@@ -47,8 +47,13 @@ QWidget* makeWidget(const ControlTemplate& control, QWidget& parent, const QIcon
       return new QLineEdit(text, &parent);
     case ControlKind::ip_address:
       return new IpAddressEdit(&parent);
-    case ControlKind::group_box:
-      return new QGroupBox(text, &parent);
+    case ControlKind::group_box: {
+      // A group box made after some of the controls it frames lies above them; like the group
+      // box of Windows it lets clicks through to them.
+      auto* group = new QGroupBox(text, &parent);
+      group->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return group;
+    }
     case ControlKind::label_left:
       return makeLabel(text, Qt::AlignLeft, parent);
     case ControlKind::label_right:

@@ -19,6 +19,7 @@
 #include "app/qt/image_file_picker.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
+#include "commands/reset_ip_command.h"
 #include "platform/log_sink.h"
 
 namespace vexa::gui {
@@ -55,6 +56,7 @@ CFennickDlg::CFennickDlg(QWidget* parent)
   createControls();
   OnInitDialog();
 
+  program_settings_.log = stdout_log();
   pick_file_ = [this] { return pickImageFile(this); };
   confirm_stop_ = [this] {
     return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
@@ -181,6 +183,10 @@ void CFennickDlg::setFilePicker(FilePicker picker) {
   pick_file_ = std::move(picker);
 }
 
+void CFennickDlg::setProgramSettings(const commands::ProgramSettings& settings) {
+  program_settings_ = settings;
+}
+
 void CFennickDlg::done(int result) {
   if (!commandRunning()) {
     QDialog::done(result);
@@ -247,15 +253,26 @@ void CFennickDlg::onConnectClicked() {
   });
 }
 
-// Reset IP Address command: filled in by its own change.
-void CFennickDlg::onResetIpClicked() {}
+// Needs no connection and leaves the command link alone, so an open link stays usable.
+void CFennickDlg::onResetIpClicked() {
+  runCommand([](DisplayOperations& display, const StopRequest&) {
+    commands::run_reset_ip(display, stdout_log());
+  });
+}
 
 void CFennickDlg::onBrowseMainClicked() {
   browseFor(ImageKind::main);
 }
 
-// Program command: filled in by its own change.
-void CFennickDlg::onProgramClicked() {}
+// The run uses the link that Connect opened. It gets its own copy of the image paths and the
+// settings, so the worker never reads what this thread owns; nothing can change them during the
+// run anyway, as the window takes no input until it ends.
+void CFennickDlg::onProgramClicked() {
+  runCommand([this, images = image_paths_, settings = program_settings_](DisplayOperations& display,
+                                                                         const StopRequest& stop) {
+    commands::run_program(display, link_, images, settings, &stop);
+  });
+}
 
 void CFennickDlg::onBrowseChannelClicked() {
   browseFor(ImageKind::channel);

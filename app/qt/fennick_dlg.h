@@ -17,6 +17,7 @@
 #include "app/file_selection.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/message_presenter.h"
+#include "commands/program_command.h"
 #include "link/command_link.h"
 #include "link/device_connection.h"
 #include "platform/stop_request.h"
@@ -66,6 +67,9 @@ class CFennickDlg final : public QDialog {
   void setStopConfirmation(std::function<bool()> confirm);
   // Test seam: who answers the Browse buttons in place of the file-open dialog.
   void setFilePicker(FilePicker picker);
+  // Test seam: the settings the Program button runs with (the boot server's ports, its log, the
+  // pauses). A run takes the settings that hold when it starts.
+  void setProgramSettings(const commands::ProgramSettings& settings);
 
   // Every way of closing ends here (Escape, Enter outside a push button, the close box).
   void done(int result) override;
@@ -105,6 +109,7 @@ class CFennickDlg final : public QDialog {
   link::DeviceConnection connection_;
   std::unique_ptr<QtDisplay> display_;
   ImagePaths image_paths_;
+  commands::ProgramSettings program_settings_;
   FilePicker pick_file_;
   std::function<bool()> confirm_stop_;
   bool asking_to_stop_ = false;

@@ -59,12 +59,6 @@ std::unique_ptr<vexa::sim::SimDevice> startDevice(std::uint8_t last_octet,
   return device;
 }
 
-#define REQUIRE_ROOT()                                                                  \
-  if (!vexa::testing::running_as_root())                                                \
-  QSKIP(                                                                                \
-      "the simulated device listens on UDP port 10, which only root may bind; run the " \
-      "GUI tests as root")
-
 }  // namespace
 
 class ConnectTest : public QObject {

@@ -174,6 +174,17 @@ class MainDialogStateTest : public QObject {
     }
   }
 
+  // Each control that takes input is what a click on its middle finds: no group box or label
+  // made after it lies in the way.
+  void a_click_reaches_every_control_that_takes_input() {
+    const CFennickDlg dialog;
+    for (const int id : {1024, 1041, 1040, 1000, 1010, 1011, 1013, 1012, 1014, 1043}) {
+      const QWidget* hit = dialog.childAt(dialog.control(id)->geometry().center());
+      const QString under = hit == nullptr ? QStringLiteral("nothing") : hit->objectName();
+      QVERIFY2(owningControlId(hit) == id, qPrintable(QStringLiteral("%1: %2").arg(id).arg(under)));
+    }
+  }
+
   void no_push_button_is_a_default_button() {
     const CFennickDlg dialog;
     const auto buttons = dialog.findChildren<QPushButton*>();

@@ -1,9 +1,10 @@
 #pragma once
-// Helpers shared by the dialog's tests: a message-box recorder that never blocks, and typed
-// access to the main dialog's controls.
+// Helpers shared by the dialog's tests: a message-box recorder that never blocks, typed access
+// to the main dialog's controls, and the guard of the tests that need the device's own ports.
 
 #include <QApplication>
 #include <QString>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +14,15 @@
 
 #include "app/qt/fennick_dlg.h"
 #include "app/qt/message_presenter.h"
+#include "tests/support/test_network.h"
+
+// The simulated device answers on UDP port 10 and the dialog's command link talks to that port,
+// which only root may bind.
+#define REQUIRE_ROOT()                                                                  \
+  if (!vexa::testing::running_as_root())                                                \
+  QSKIP(                                                                                \
+      "the simulated device listens on UDP port 10, which only root may bind; run the " \
+      "GUI tests as root")
 
 namespace vexa::gui::testing {
 
@@ -62,6 +72,15 @@ class BoxRecorder {
 template <typename Widget>
 Widget* controlAs(const CFennickDlg& dialog, int id) {
   return qobject_cast<Widget*>(dialog.control(id));
+}
+
+// Clicks the middle of a control through the dialog's window, so the click finds its target by
+// position as an operator's click does, instead of being handed to the control. The dialog must
+// be shown.
+inline void clickThroughWindow(CFennickDlg& dialog, int id) {
+  const QWidget* control = dialog.control(id);
+  QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    control->mapTo(&dialog, control->rect().center()));
 }
 
 }  // namespace vexa::gui::testing
