@@ -5,10 +5,7 @@
 set -euo pipefail
 bin=$1
 source "$(dirname "$0")/netns.sh"
-netns_require
-netns_up
-work=$(mktemp -d)
-trap 'netns_down; rm -rf "$work"' EXIT
+netns_test_begin
 
 head -c 150000 /dev/urandom >"$work/VEXAmain.bin"
 mkdir "$work/out"

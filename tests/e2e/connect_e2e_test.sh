@@ -4,10 +4,7 @@
 set -euo pipefail
 bin=$1
 source "$(dirname "$0")/netns.sh"
-netns_require
-netns_up
-work=$(mktemp -d)
-trap 'netns_down; rm -rf "$work"' EXIT
+netns_test_begin
 
 ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 2>"$work/sim.log" &
 sim=$!

@@ -59,3 +59,16 @@ wait_for_line() {
     fi
   done
 }
+
+# The start of every namespace test: both namespaces up and a scratch folder $work, all removed
+# when the script exits; steps queued with at_exit run before that, the latest first.
+cleanups=()
+at_exit() { cleanups=("$1" "${cleanups[@]}"); }
+run_cleanups() { for step in "${cleanups[@]}"; do eval "$step" || true; done; }
+netns_test_begin() {
+  netns_require
+  netns_up
+  work=$(mktemp -d)
+  cleanups=('netns_down' 'rm -rf "$work"')
+  trap run_cleanups EXIT
+}

@@ -6,10 +6,7 @@
 set -euo pipefail
 bin=$1
 source "$(dirname "$0")/netns.sh"
-netns_require
-netns_up
-work=$(mktemp -d)
-trap 'netns_down; rm -rf "$work"' EXIT
+netns_test_begin
 mac=12-34-56-78-9A-BC
 head -c 3000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 120000 /dev/urandom >"$work/VEXAmain.bin"

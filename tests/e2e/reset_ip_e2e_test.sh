@@ -5,11 +5,7 @@
 set -euo pipefail
 bin=$1
 source "$(dirname "$0")/netns.sh"
-netns_require
-netns_up
-work=$(mktemp -d)
-holder=""
-trap '[[ -n "$holder" ]] && kill "$holder"; netns_down; rm -rf "$work"' EXIT
+netns_test_begin
 mac=12-34-56-78-9A-BC
 veth=$(ip -n "$HOST_NS" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 ip -n "$HOST_NS" addr add 192.168.1.2/24 dev "$veth"
@@ -27,6 +23,7 @@ grep -qx '{"event":"message","caption":"Reset","text":"IP Reset Packet sent!","i
 # Port 9 of 192.168.1.2 taken: that address is passed over, the other still sends.
 ip netns exec "$HOST_NS" "$bin/vexa_udp_port_holder" 192.168.1.2 9 >"$work/holder.log" &
 holder=$!
+at_exit "kill $holder"
 wait_for_line "$work/holder.log" "holding"
 in_host "$bin/vexa-update-cli" reset-ip --mac "$mac" >"$work/out.txt" 2>"$work/cli.log"
 for _ in $(seq 50); do [[ $(grep -c "IP reset packet from" "$work/sim.log") -ge 3 ]] && break; sleep 0.1; done
@@ -38,7 +35,7 @@ grep -qx "Reset: IP Reset Packet sent!" "$work/out.txt"
 # A namespace with nothing but the loopback: nothing is sent, a warning, exit 1.
 lonely="${HOST_NS}l"
 ip netns add "$lonely"
-trap '[[ -n "$holder" ]] && kill "$holder"; ip netns del "$lonely"; netns_down; rm -rf "$work"' EXIT
+at_exit "ip netns del $lonely"
 ip -n "$lonely" link set lo up
 status=0
 ip netns exec "$lonely" "$bin/vexa-update-cli" reset-ip --json --mac "$mac" >"$work/out.json" \
