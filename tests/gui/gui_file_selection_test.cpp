@@ -14,6 +14,7 @@
 
 #include "app/control_ids.h"
 #include "gui_test_support.h"
+#include "tests/support/working_directory.h"
 
 namespace fs = std::filesystem;
 using vexa::MessageIcon;
@@ -40,19 +41,7 @@ fs::path makeFile(const fs::path& path, std::uintmax_t size) {
   return path;
 }
 
-// Keeps the process in `directory` until it goes.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~WorkingDirectory() { fs::current_path(previous_); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path previous_;
-};
+using vexa::testing::WorkingDirectory;
 
 // A fresh folder, removed with everything in it, named as the process sees it once inside.
 class Folder {

@@ -15,6 +15,7 @@
 #include "app/control_ids.h"
 #include "app/file_selection.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/working_directory.h"
 
 namespace fs = std::filesystem;
 using vexa::ChoiceOutcome;
@@ -143,19 +144,7 @@ TEST_P(FileSelectionScan, TakesTheLastMatchOfEachKind) {
 INSTANTIATE_TEST_SUITE_P(WorkingDirectory, FileSelectionScan, ::testing::ValuesIn(scan_cases),
                          title_of<ScanCase>);
 
-// Keeps the process in `directory` until it goes.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~WorkingDirectory() { fs::current_path(previous_); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path previous_;
-};
+using vexa::testing::WorkingDirectory;
 
 TEST(FileSelectionScanFullPath, ARelativeDirectoryIsShownAgainstTheWorkingDirectory) {
   const TempDir dir;
