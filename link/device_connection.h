@@ -17,7 +17,6 @@ class DeviceConnection {
   ConnectOutcome on_connect_button(DisplayOperations& display);
 
   bool connected() const { return connected_; }
-  CommandLink& link() { return link_; }
 
  private:
   bool try_connect(DisplayOperations& display);
