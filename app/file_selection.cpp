@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 
 namespace vexa {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 
 namespace vexa {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 
 namespace vexa::bench {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/control_ids.h"
-#include "app/display_operations.h"
 #include "cli/event_sink.h"
+#include "display/control_ids.h"
+#include "display/display_operations.h"
 
 namespace vexa::cli {
 

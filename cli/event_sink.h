@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 
 namespace vexa::cli {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/dialog_texts.h"
 #include "cli/cli_options.h"
+#include "display/dialog_texts.h"
 
 int main(int argc, char** argv) {
   using namespace vexa::cli;

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/control_ids.h"
 #include "cli/event_sink.h"
+#include "display/control_ids.h"
 
 namespace vexa::cli {
 namespace {

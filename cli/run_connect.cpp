@@ -1,6 +1,6 @@
-#include "app/control_ids.h"
 #include "cli/cli_options.h"
-#include "link/device_connection.h"
+#include "commands/device_connection.h"
+#include "display/control_ids.h"
 
 namespace vexa::cli {
 
@@ -8,9 +8,9 @@ int run_connect(const CommonOptions& options, const std::string& device_ip) {
   ConsoleDisplay display(make_sink(options));
   display.set_control_text(control::device_ip_field, device_ip);
   link::CommandLink link(stderr_log());
-  link::DeviceConnection connection(link);
-  const link::ConnectOutcome outcome = connection.on_connect_button(display);
-  const bool found = outcome == link::ConnectOutcome::connected;
+  commands::DeviceConnection connection(link);
+  const commands::ConnectOutcome outcome = connection.on_connect_button(display);
+  const bool found = outcome == commands::ConnectOutcome::connected;
   display.sink().result(
       std::string("\"command\":\"connect\",\"device_ip\":") + json_string(device_ip) +
           ",\"found\":" + (found ? "true" : "false"),

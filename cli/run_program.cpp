@@ -1,11 +1,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/control_ids.h"
 #include "app/file_selection.h"
 #include "cli/cli_options.h"
+#include "commands/device_connection.h"
 #include "commands/program_command.h"
-#include "link/device_connection.h"
+#include "display/control_ids.h"
 
 namespace vexa::cli {
 namespace {
@@ -45,8 +45,8 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   }
 
   link::CommandLink link(stderr_log());
-  link::DeviceConnection connection(link);
-  if (connection.on_connect_button(display) != link::ConnectOutcome::connected) {
+  commands::DeviceConnection connection(link);
+  if (connection.on_connect_button(display) != commands::ConnectOutcome::connected) {
     display.sink().result("\"command\":\"program\",\"connected\":false,\"ok\":false",
                           "program: no device at " + program.device_ip);
     return interrupt_request().is_raised() ? exit_status::stopped : exit_status::failed;

@@ -1,6 +1,6 @@
-#include "app/control_ids.h"
 #include "cli/cli_options.h"
 #include "commands/reset_ip_command.h"
+#include "display/control_ids.h"
 
 namespace vexa::cli {
 

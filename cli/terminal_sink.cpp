@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/control_ids.h"
-#include "app/dialog_texts.h"
 #include "cli/event_sink.h"
+#include "display/control_ids.h"
+#include "display/dialog_texts.h"
 
 namespace vexa::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 
 namespace vexa::commands {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 #include "netboot/boot_trigger.h"
 
 namespace vexa::commands {

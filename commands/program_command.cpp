@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "app/control_ids.h"
 #include "commands/elapsed_time.h"
 #include "commands/mac_check.h"
+#include "display/control_ids.h"
 #include "link/channel_download.h"
 
 namespace vexa::commands {

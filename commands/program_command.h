@@ -6,8 +6,8 @@
 #include <array>
 #include <chrono>
 
-#include "app/display_operations.h"
 #include "app/file_selection.h"
+#include "display/display_operations.h"
 #include "link/command_link.h"
 #include "netboot/boot_server.h"
 #include "platform/stop_request.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 #include "netboot/boot_trigger.h"
 #include "platform/host_addresses.h"
 #include "platform/log_sink.h"

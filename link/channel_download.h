@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 #include "link/command_link.h"
 #include "platform/stop_request.h"
 

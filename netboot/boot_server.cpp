@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 #include "platform/host_addresses.h"
 #include "platform/readiness.h"
 #include "platform/socket_library.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 #include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"

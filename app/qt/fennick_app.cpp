@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "app/dialog_texts.h"
 #include "app/qt/fennick_dlg.h"
 #include "app/qt/qt_text.h"
+#include "display/dialog_texts.h"
 
 namespace vexa::gui {
 

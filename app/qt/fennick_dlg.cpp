@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/dialog_texts.h"
 #include "app/qt/about_dlg.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/command_runner.h"
@@ -20,6 +19,7 @@
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
 #include "commands/reset_ip_command.h"
+#include "display/dialog_texts.h"
 #include "platform/log_sink.h"
 
 namespace vexa::gui {

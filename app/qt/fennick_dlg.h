@@ -13,13 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/control_ids.h"
 #include "app/file_selection.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/message_presenter.h"
+#include "commands/device_connection.h"
 #include "commands/program_command.h"
+#include "display/control_ids.h"
 #include "link/command_link.h"
-#include "link/device_connection.h"
 #include "platform/stop_request.h"
 
 class QLabel;
@@ -54,7 +54,7 @@ class CFennickDlg final : public QDialog {
   // never by what is typed into the MAIN FW and CHANNELS FW fields.
   const ImagePaths& imagePaths() const { return image_paths_; }
   link::CommandLink& commandLink() { return link_; }
-  link::DeviceConnection& deviceConnection() { return connection_; }
+  commands::DeviceConnection& deviceConnection() { return connection_; }
 
   // Runs a command on the worker thread; false while another one runs.
   bool runCommand(Command command);
@@ -106,7 +106,7 @@ class CFennickDlg final : public QDialog {
   std::array<QLabel*, board_count> labels_{};
 
   link::CommandLink link_;
-  link::DeviceConnection connection_;
+  commands::DeviceConnection connection_;
   std::unique_ptr<QtDisplay> display_;
   ImagePaths image_paths_;
   commands::ProgramSettings program_settings_;

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "app/dialog_texts.h"
 #include "app/qt/dialog_template.h"
+#include "display/dialog_texts.h"
 
 namespace vexa::gui {
 

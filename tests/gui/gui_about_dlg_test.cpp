@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/dialog_texts.h"
 #include "app/qt/about_dlg.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/qt_text.h"
+#include "display/dialog_texts.h"
 
 using vexa::gui::CAboutDlg;
 using vexa::gui::DialogUnits;

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "app/control_ids.h"
-#include "app/dialog_texts.h"
 #include "app/qt/dialog_status_bar.h"
+#include "display/control_ids.h"
+#include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
 using vexa::DisplayOperations;

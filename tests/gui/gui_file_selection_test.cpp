@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 #include "gui_test_support.h"
 #include "tests/support/working_directory.h"
 

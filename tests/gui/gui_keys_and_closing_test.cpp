@@ -10,9 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/dialog_texts.h"
 #include "app/qt/about_dlg.h"
 #include "app/qt/ip_address_edit.h"
+#include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
 using vexa::gui::CAboutDlg;

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/control_ids.h"
-#include "app/dialog_texts.h"
 #include "app/qt/control_factory.h"
 #include "app/qt/dialog_status_bar.h"
 #include "app/qt/ip_address_edit.h"
 #include "app/qt/qt_text.h"
+#include "display/control_ids.h"
+#include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
 using vexa::gui::CFennickDlg;

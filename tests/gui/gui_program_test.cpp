@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
 #include "app/qt/dialog_status_bar.h"
+#include "display/control_ids.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
 #include "tests/support/temp_image.h"

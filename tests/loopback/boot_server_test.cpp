@@ -12,7 +12,7 @@
 #include <future>
 #include <thread>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 #include "platform/socket_library.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"

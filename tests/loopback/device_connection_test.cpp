@@ -1,6 +1,6 @@
 // Connect and Disconnect against the simulated device on loopback, each case on its own address.
 
-#include "link/device_connection.h"
+#include "commands/device_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,16 @@
 #include <cerrno>
 #include <mutex>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/test_network.h"
 
-namespace vexa::link {
+namespace vexa::commands {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace vexa::link;
 using vexa::testing::loopback;
 using vexa::testing::RecordingDisplay;
 
@@ -210,4 +211,4 @@ TEST(DeviceConnection, NoSocketLibraryMeansNoRequestAndNoDevice) {
 }
 
 }  // namespace
-}  // namespace vexa::link
+}  // namespace vexa::commands

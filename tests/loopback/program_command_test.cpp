@@ -10,7 +10,7 @@
 #include <fstream>
 #include <regex>
 
-#include "app/control_ids.h"
+#include "display/control_ids.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/temp_image.h"

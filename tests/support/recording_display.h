@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 
 namespace vexa::testing {
 

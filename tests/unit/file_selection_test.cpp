@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/control_ids.h"
 #include "app/file_selection.h"
+#include "display/control_ids.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/working_directory.h"
 

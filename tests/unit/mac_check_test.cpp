@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/control_ids.h"
 #include "commands/elapsed_time.h"
+#include "display/control_ids.h"
 #include "tests/support/recording_display.h"
 
 namespace vexa::commands {

@@ -2,16 +2,16 @@
 // The Connect button: while not connected it opens the link and asks the device whether it is
 // there; while connected it closes the link. Either way it switches the dialog's controls.
 
-#include "app/display_operations.h"
+#include "display/display_operations.h"
 #include "link/command_link.h"
 
-namespace vexa::link {
+namespace vexa::commands {
 
 enum class ConnectOutcome { connected, no_device, disconnected };
 
 class DeviceConnection {
  public:
-  explicit DeviceConnection(CommandLink& link) : link_(link) {}
+  explicit DeviceConnection(link::CommandLink& link) : link_(link) {}
 
   // The handler of a click on the Connect button (control 1000).
   ConnectOutcome on_connect_button(DisplayOperations& display);
@@ -24,8 +24,8 @@ class DeviceConnection {
   void show_no_device(DisplayOperations& display);
   void show_disconnected(DisplayOperations& display);
 
-  CommandLink& link_;
+  link::CommandLink& link_;
   bool connected_ = false;
 };
 
-}  // namespace vexa::link
+}  // namespace vexa::commands

@@ -1,12 +1,12 @@
-#include "link/device_connection.h"
+#include "commands/device_connection.h"
 
 #include <array>
 #include <span>
 
-#include "app/control_ids.h"
-#include "app/dialog_texts.h"
+#include "display/control_ids.h"
+#include "display/dialog_texts.h"
 
-namespace vexa::link {
+namespace vexa::commands {
 namespace {
 
 constexpr std::string_view caption = "Device Status";
@@ -46,10 +46,10 @@ ConnectOutcome DeviceConnection::on_connect_button(DisplayOperations& display) {
 
 bool DeviceConnection::try_connect(DisplayOperations& display) {
   const std::string device_ip = read_ip_field(display, control::device_ip_field);
-  if (link_.open() != open_result::ok) return false;
-  put_connect_request(link_.command());
+  if (link_.open() != link::open_result::ok) return false;
+  link::put_connect_request(link_.command());
   link_.send(device_ip);  // a request that did not leave shows up as a missing reply
-  if (link_.receive(device_ip) != receive_result::ok || !link_.reply_acknowledges_command()) {
+  if (link_.receive(device_ip) != link::receive_result::ok || !link_.reply_acknowledges_command()) {
     link_.close();
     return false;
   }
@@ -84,4 +84,4 @@ void DeviceConnection::show_disconnected(DisplayOperations& display) {
   display.set_status_pane(1, texts::pane_time_unknown);
 }
 
-}  // namespace vexa::link
+}  // namespace vexa::commands
