@@ -75,11 +75,11 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
   std::vector<double> rates;
   for (int run = 0; run < options.repeats; ++run) {
     NullDisplay display;
-    std::future<unsigned> server = std::async(
+    std::future<netboot::BootResult> server = std::async(
         std::launch::async, [&] { return netboot::run_boot_server(config, display, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the sockets are open
     const double seconds = curl_seconds(url, "127.0.77.200", out);
-    if (server.get() != netboot::boot_result::ok ||
+    if (server.get() != netboot::BootResult::ok ||
         std::filesystem::file_size(out) != options.size) {
       std::fprintf(stderr, "the boot server's transfer failed\n");
       std::exit(1);
@@ -147,7 +147,7 @@ LeanResult boot_server_lean(const Options& options, const std::filesystem::path&
     const pid_t child = fork();
     if (child == 0) {
       NullDisplay display;
-      _exit(static_cast<int>(netboot::run_boot_server(config, display, nullptr)));
+      _exit(static_cast<int>(netboot::code_of(netboot::run_boot_server(config, display, nullptr))));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     rates.push_back(

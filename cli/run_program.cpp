@@ -16,7 +16,7 @@ std::string results_json(const commands::ProgramReport& report) {
     json += (board > 0 ? "," : "") + std::to_string(report.channels[board]);
   }
   json += "],\"main\":";
-  json += report.main_attempted ? std::to_string(report.main) : "null";
+  json += report.main_attempted ? std::to_string(netboot::code_of(report.main)) : "null";
   return json;
 }
 

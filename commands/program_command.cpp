@@ -42,7 +42,7 @@ std::string numbered(const char* format, unsigned number) {
 }  // namespace
 
 bool ProgramReport::all_programmed() const {
-  return !stopped && main_attempted && main == netboot::boot_result::ok &&
+  return !stopped && main_attempted && main == netboot::BootResult::ok &&
          std::all_of(channels.begin(), channels.end(), [](unsigned r) { return r == 0; });
 }
 
@@ -96,10 +96,11 @@ ProgramReport run_program(DisplayOperations& display, link::CommandLink& link,
   boot.silence_limit = settings.boot_silence_limit;
   boot.ports = settings.boot_ports;
   boot.log = settings.log;
+  boot.progress = [&display](unsigned position) { display.set_progress(main_board, position); };
   report.main_attempted = true;
   report.main = netboot::run_boot_server(boot, display, stop);
-  report.stopped = report.main == netboot::boot_result::stopped && raised(stop);
-  if (report.main != netboot::boot_result::ok) {
+  report.stopped = report.main == netboot::BootResult::stopped && raised(stop);
+  if (report.main != netboot::BootResult::ok) {
     display.set_status_label(main_board, "ERROR");
     return report;
   }

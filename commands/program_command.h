@@ -26,7 +26,7 @@ struct ProgramSettings {
 
 struct ProgramReport {
   std::array<unsigned, channel_board_count> channels{};  // download results (0 = programmed)
-  unsigned main = 0;                                     // boot server result (0 = programmed)
+  netboot::BootResult main = netboot::BootResult::ok;    // boot server result
   bool main_attempted = false;
   bool stopped = false;  // the stop request ended the run early
   bool all_programmed() const;

@@ -9,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "display/control_ids.h"
 #include "platform/host_addresses.h"
 #include "platform/readiness.h"
 #include "platform/socket_library.h"
@@ -29,12 +28,12 @@ class BootServer {
   BootServer(const BootServerConfig& config, DisplayOperations& display, const StopRequest* stop)
       : config_(config), display_(display), stop_(stop), random_(std::random_device{}()) {}
 
-  unsigned run();
+  BootResult run();
 
  private:
-  unsigned set_up();
-  unsigned load_image();
-  unsigned serve();
+  BootResult set_up();
+  BootResult load_image();
+  BootResult serve();
   bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
 
   void on_empty_wait();
@@ -79,13 +78,13 @@ class BootServer {
   Clock::time_point last_heard_;
 };
 
-unsigned BootServer::run() {
-  if (const unsigned failed = set_up(); failed != boot_result::ok) return failed;
+BootResult BootServer::run() {
+  if (const BootResult failed = set_up(); failed != BootResult::ok) return failed;
   send_boot_trigger(trigger_, config_.mac, config_.device, config_.ports.trigger);
   log("boot trigger sent to " +
       to_string(trigger_destination(config_.device, config_.ports.trigger)));
-  if (stop_raised()) return boot_result::stopped;
-  const unsigned result = serve();
+  if (stop_raised()) return BootResult::stopped;
+  const BootResult result = serve();
   // The sockets and the image go before a box can hold the run open.
   data_.close();
   tftp_listen_.close();
@@ -93,15 +92,15 @@ unsigned BootServer::run() {
   trigger_.close();
   image_ = {};
   library_.reset();
-  if (result == boot_result::no_boot_loader) error_box("Check the MAC Address of the device!");
+  if (result == BootResult::no_boot_loader) error_box("Check the MAC Address of the device!");
   if (fell_silent_) error_box("The main board stopped answering.\n");
   return result;
 }
 
-unsigned BootServer::set_up() {
+BootResult BootServer::set_up() {
   library_ = SocketLibrary::start();
-  if (!library_) return boot_result::file_failed;
-  if (const unsigned failed = load_image(); failed != boot_result::ok) return failed;
+  if (!library_) return BootResult::file_failed;
+  if (const BootResult failed = load_image(); failed != BootResult::ok) return failed;
 
   // The boot loader has no address yet and asks by limited broadcast, which a socket bound to a
   // unicast address never sees on Linux: listen on the wildcard address with packet info, and
@@ -110,56 +109,56 @@ unsigned BootServer::set_up() {
   if (!local) {
     log("no interface holds the local address " + config_.local.to_string());
     error_box(check_host_address);
-    return boot_result::bootp_socket;
+    return BootResult::bootp_socket;
   }
   interface_index_ = local->interface_index;
   auto bootp = open_socket(Endpoint{Ipv4Address::any(), config_.ports.bootp}, true, "BOOTP");
   if (!bootp || bootp->enable_packet_info()) {
     error_box(check_host_address);
-    return boot_result::bootp_socket;
+    return BootResult::bootp_socket;
   }
   bootp_ = std::move(*bootp);
   auto listen = open_socket(Endpoint{config_.local, config_.ports.tftp}, false, "TFTP");
   if (!listen) {
     error_box(check_host_address);
-    return boot_result::tftp_socket;
+    return BootResult::tftp_socket;
   }
   tftp_listen_ = std::move(*listen);
   auto trigger = open_socket(std::nullopt, true, "trigger");
   if (!trigger) {
     error_box(check_host_address);
-    return boot_result::trigger_socket;
+    return BootResult::trigger_socket;
   }
   trigger_ = std::move(*trigger);
-  return boot_result::ok;
+  return BootResult::ok;
 }
 
-unsigned BootServer::load_image() {
+BootResult BootServer::load_image() {
   std::FILE* raw = std::fopen(config_.image.c_str(), "rb");
   if (raw == nullptr) {
     error_box("File not found!");
-    return boot_result::file_failed;
+    return BootResult::file_failed;
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
-  if (fseeko(raw, 0, SEEK_END) != 0) return boot_result::file_failed;
+  if (fseeko(raw, 0, SEEK_END) != 0) return BootResult::file_failed;
   const off_t size = ftello(raw);
-  if (size < 0 || fseeko(raw, 0, SEEK_SET) != 0) return boot_result::file_failed;
+  if (size < 0 || fseeko(raw, 0, SEEK_SET) != 0) return BootResult::file_failed;
   // The image's size is a 32-bit count: a bigger file is refused before anything is sent.
   if (static_cast<std::uint64_t>(size) > 0xFFFFFFFFu) {
     error_box("Image file is larger than 4 GiB!\n");
-    return boot_result::file_failed;
+    return BootResult::file_failed;
   }
   try {
     image_.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     error_box("Cannot allocate memory for file\n");
-    return boot_result::file_failed;
+    return BootResult::file_failed;
   }
   if (std::fread(image_.data(), 1, image_.size(), raw) != image_.size()) {
     log("the image gave fewer bytes than its size");
-    return boot_result::file_failed;
+    return BootResult::file_failed;
   }
-  return boot_result::ok;
+  return BootResult::ok;
 }
 
 std::optional<UdpSocket> BootServer::open_socket(std::optional<Endpoint> bind_to, bool broadcast,
@@ -183,10 +182,10 @@ std::optional<UdpSocket> BootServer::open_socket(std::optional<Endpoint> bind_to
   return socket;
 }
 
-unsigned BootServer::serve() {
+BootResult BootServer::serve() {
   heard_from_board();
   for (;;) {
-    if (given_up_) return boot_result::no_boot_loader;
+    if (given_up_) return BootResult::no_boot_loader;
     const Readiness ready = wait_readable({&bootp_, &tftp_listen_, &data_}, wait_slice);
     // A failed wait is taken as an empty one: the silence limit still ends a run that never
     // hears anything again.
@@ -199,17 +198,17 @@ unsigned BootServer::serve() {
       // A data socket made by a read request in this pass is not read in this pass.
       if (ready.is_ready(2) && data_sockets_made_ == data_socket_before && handle_data()) {
         log("the last block was acknowledged");
-        return boot_result::ok;
+        return BootResult::ok;
       }
     }
     if (!given_up_ && stop_raised()) {
       log("stopped before the transfer ended");
-      return boot_result::stopped;
+      return BootResult::stopped;
     }
     if (!given_up_ && Clock::now() - last_heard_ >= config_.silence_limit) {
       log("the main board fell silent");
       fell_silent_ = true;
-      return boot_result::stopped;
+      return BootResult::stopped;
     }
   }
 }
@@ -298,7 +297,7 @@ bool BootServer::handle_data() {
     return false;
   }
   heard_from_board();
-  display_.set_progress(main_board, tftp::block_progress(block_, image_.size()));
+  if (config_.progress) config_.progress(tftp::block_progress(block_, image_.size()));
   if (tftp::is_last_block(block_, image_.size())) return true;
   ++block_;
   send_block();
@@ -313,7 +312,7 @@ void BootServer::send_block() {
 
 }  // namespace
 
-unsigned run_boot_server(const BootServerConfig& config, DisplayOperations& display,
+BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
                          const StopRequest* stop) {
   return BootServer(config, display, stop).run();
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "display/display_operations.h"
+#include "display/progress_sink.h"
+#include "netboot/boot_result.h"
 #include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
@@ -17,16 +19,6 @@
 #include "platform/stop_request.h"
 
 namespace vexa::netboot {
-
-namespace boot_result {
-inline constexpr unsigned ok = 0;              // the last block was acknowledged
-inline constexpr unsigned file_failed = 1;     // also: no socket library, no memory
-inline constexpr unsigned bootp_socket = 2;    // "Check host IP Address!\n"
-inline constexpr unsigned tftp_socket = 3;     // "Check host IP Address!\n"
-inline constexpr unsigned trigger_socket = 4;  // "Check host IP Address!\n"
-inline constexpr unsigned no_boot_loader = 5;  // "Check the MAC Address of the device!"
-inline constexpr unsigned stopped = 6;         // stop request or silence limit, image not served
-}  // namespace boot_result
 
 // One wait of the loop; a block is sent again after every second empty wait.
 inline constexpr std::chrono::milliseconds wait_slice{500};
@@ -47,12 +39,13 @@ struct BootServerConfig {
   // With no accepted BOOTP request, read request or ACK for this long, the run stops.
   std::chrono::milliseconds silence_limit = default_silence_limit;
   BootPorts ports;  // the protocol's own; other values only for unprivileged tests
+  ProgressSink progress;  // the main board's bar, moved as blocks are acknowledged
   LogSink log;
 };
 
 // Runs one boot from trigger to the last ACK. Failures are shown in message boxes that no
 // window owns (caption "Error"); `stop` may be null.
-unsigned run_boot_server(const BootServerConfig& config, DisplayOperations& display,
+BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
                          const StopRequest* stop);
 
 }  // namespace vexa::netboot

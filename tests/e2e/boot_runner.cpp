@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
   config.silence_limit = std::chrono::seconds(5);
   config.log = vexa::stderr_log();
   vexa::testing::RecordingDisplay display;
-  const unsigned result = vexa::netboot::run_boot_server(config, display, nullptr);
+  config.progress = [&display](unsigned position) { display.set_progress(4, position); };
+  const auto result = vexa::netboot::run_boot_server(config, display, nullptr);
   for (const std::string& event : display.events())
     std::printf("%s\n", event.c_str());
-  return static_cast<int>(result);
+  return static_cast<int>(vexa::netboot::code_of(result));
 }

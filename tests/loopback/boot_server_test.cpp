@@ -42,12 +42,13 @@ struct Boot {
     config.device = Ipv4Address{127, 0, network, 200};
     config.image = image.path();
     config.ports = {test_port(67), test_port(69), test_port(9)};
+    config.progress = [this](unsigned position) { display.set_progress(main_board, position); };
     EXPECT_FALSE(sim.start());
   }
 
-  unsigned run(const StopRequest* stop = nullptr) {
+  BootResult run(const StopRequest* stop = nullptr) {
     const auto started = std::chrono::steady_clock::now();
-    const unsigned result = run_boot_server(config, display, stop);
+    const BootResult result = run_boot_server(config, display, stop);
     took = std::chrono::steady_clock::now() - started;
     return result;
   }
@@ -73,7 +74,7 @@ TEST(BootServer, ServesTheWholeImageByteForByte) {
   for (const std::size_t size : {std::size_t{100000}, std::size_t{1024}, std::size_t{0}}) {
     SCOPED_TRACE(size);
     Boot boot(network++, size);
-    EXPECT_EQ(boot.run(), boot_result::ok);
+    EXPECT_EQ(boot.run(), BootResult::ok);
     const sim::BootReport report = boot.sim.boot_report();
     ASSERT_TRUE(report.image);
     EXPECT_EQ(*report.image, boot.image_bytes);
@@ -88,7 +89,7 @@ TEST(BootServer, ALostDataBlockIsSentAgainAboutASecondLater) {
   sim::BootFaults faults;
   faults.lose_data_block = 3;
   Boot boot(13, 10000, faults);
-  EXPECT_EQ(boot.run(), boot_result::ok);
+  EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.image, boot.image_bytes);
   ASSERT_TRUE(report.lost_block_resent_after);
@@ -103,7 +104,7 @@ TEST(BootServer, LostAcksAndRepeatedAcksDoNotDisturbTheTransfer) {
   faults.lose_data_rate = 0.02;
   faults.seed = 7;
   Boot boot(14, 30000, faults);
-  EXPECT_EQ(boot.run(), boot_result::ok);
+  EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.image, boot.image_bytes);
   EXPECT_GE(report.resent_blocks, 1u);  // block 2 came again and was acknowledged again
@@ -114,7 +115,7 @@ TEST(BootServer, WriteRequestsAndStrayAcksOnPort69GetTheErrorPacket) {
   faults.wrq_block = 3;
   faults.stray_ack_block = 5;
   Boot boot(15, 5000, faults);
-  EXPECT_EQ(boot.run(), boot_result::ok);
+  EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.error_packets, 2u);
   EXPECT_EQ(report.image, boot.image_bytes);
@@ -124,7 +125,7 @@ TEST(BootServer, ASecondReadRequestRestartsAtBlockOneOnANewPort) {
   sim::BootFaults faults;
   faults.second_rrq_block = 5;
   Boot boot(16, 5000, faults);
-  EXPECT_EQ(boot.run(), boot_result::ok);
+  EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.read_requests, 2u);
   ASSERT_EQ(report.data_ports.size(), 2u);
@@ -146,7 +147,7 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
   std::uint8_t network = 17;
   for (const sim::BootFaults& faults : {bad_sname, bad_mac, no_bootp}) {
     Boot boot(network++, 1000, faults);
-    EXPECT_EQ(boot.run(), boot_result::no_boot_loader);
+    EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
     EXPECT_GE(boot.took, wait_slice);
@@ -163,7 +164,7 @@ TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
   faults.silent_after_bootp = true;
   Boot boot(20, 1000, faults);
   boot.config.silence_limit = 1500ms;
-  EXPECT_EQ(boot.run(), boot_result::stopped);
+  EXPECT_EQ(boot.run(), BootResult::stopped);
   EXPECT_GE(boot.took, 1500ms);
   EXPECT_EQ(boot.display.messages(),
             std::vector<std::string>{"Error|The main board stopped answering.\n|error|unowned"});
@@ -179,7 +180,7 @@ TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
     std::this_thread::sleep_for(700ms);
     stop.raise();
   });
-  EXPECT_EQ(boot.run(&stop), boot_result::stopped);
+  EXPECT_EQ(boot.run(&stop), BootResult::stopped);
   operator_.join();
   EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
 }
@@ -188,21 +189,21 @@ TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
   {
     Boot boot(22, 1000);
     boot.config.local = Ipv4Address{10, 254, 254, 254};  // no interface holds it
-    EXPECT_EQ(boot.run(), boot_result::bootp_socket);
+    EXPECT_EQ(boot.run(), BootResult::bootp_socket);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|Check host IP Address!\n|error|unowned"});
   }
   {
     Boot boot(23, 1000);
     boot.config.image = "/nonexistent/VEXAmain.bin";
-    EXPECT_EQ(boot.run(), boot_result::file_failed);
+    EXPECT_EQ(boot.run(), BootResult::file_failed);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|File not found!|error|unowned"});
   }
   {
     Boot boot(24, 1000);
     SocketLibrary::fail_starts_for_testing(true);
-    EXPECT_EQ(boot.run(), boot_result::file_failed);
+    EXPECT_EQ(boot.run(), BootResult::file_failed);
     SocketLibrary::fail_starts_for_testing(false);
     EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
   }
@@ -214,7 +215,7 @@ TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
   faults.silent_after_bootp = true;  // the board takes its address, curl reads the image
   Boot boot(25, 70000, faults);
   const std::filesystem::path fetched = boot.image.path().string() + ".fetched";
-  std::future<unsigned> server = std::async(std::launch::async, [&] { return boot.run(); });
+  std::future<BootResult> server = std::async(std::launch::async, [&] { return boot.run(); });
   for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i)
     std::this_thread::sleep_for(10ms);
   // curl binds to the device's address: the server serves no one else.
@@ -222,7 +223,7 @@ TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
       "curl -s --tftp-no-options --interface 127.0.25.200 -o " + fetched.string() +
       " tftp://127.0.25.1:" + std::to_string(test_port(69)) + "/firmware.bin";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(server.get(), boot_result::ok);
+  EXPECT_EQ(server.get(), BootResult::ok);
   std::ifstream in(fetched, std::ios::binary);
   const std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(got, boot.image_bytes);

@@ -144,7 +144,7 @@ TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
   Update update(41, faults);
   const ProgramReport report = update.run();
   EXPECT_EQ(report.channels, (std::array<unsigned, 4>{0, 10, 0, 0}));
-  EXPECT_EQ(report.main, 0u);
+  EXPECT_EQ(report.main, netboot::BootResult::ok);
 
   const std::vector<std::string> events = update.events();
   const auto timeout = std::find(events.begin(), events.end(), "label 1 BRD_TIMEOUT");
@@ -184,7 +184,7 @@ TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
   Update update(43);
   update.display.type(control::local_ip_field, "10.254.254.254");  // no interface holds it
   const ProgramReport report = update.run();
-  EXPECT_NE(report.main, 0u);
+  EXPECT_NE(report.main, netboot::BootResult::ok);
   const std::vector<std::string> events = update.events();
   const std::vector<std::string> tail(events.end() - 5, events.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
