@@ -6,14 +6,14 @@
 
 namespace vexa::netboot {
 
-enum class [[nodiscard]] BootResult : std::uint8_t {
-  ok = 0,              // the last block was acknowledged
-  file_failed = 1,     // also: no socket library, no memory
-  bootp_socket = 2,    // "Check host IP Address!\n"
-  tftp_socket = 3,     // "Check host IP Address!\n"
-  trigger_socket = 4,  // "Check host IP Address!\n"
-  no_boot_loader = 5,  // "Check the MAC Address of the device!"
-  stopped = 6,         // the stop request or the silence limit; the image was not served
+enum class [[nodiscard]] BootResult : std::uint8_t{
+    ok = 0,              // the last block was acknowledged
+    file_failed = 1,     // also: no socket library, no memory
+    bootp_socket = 2,    // "Check host IP Address!\n"
+    tftp_socket = 3,     // "Check host IP Address!\n"
+    trigger_socket = 4,  // "Check host IP Address!\n"
+    no_boot_loader = 5,  // "Check the MAC Address of the device!"
+    stopped = 6,         // the stop request or the silence limit; the image was not served
 };
 
 constexpr unsigned code_of(BootResult result) {

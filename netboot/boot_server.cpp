@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/host_addresses.h"
+#include "platform/image_file.h"
 #include "platform/readiness.h"
 #include "platform/socket_library.h"
 #include "platform/udp_socket.h"
@@ -17,12 +18,11 @@
 namespace vexa::netboot {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::string_view check_host_address = "Check host IP Address!\n";
 // Attempts at a data socket before a read request is given up as unanswerable.
 constexpr int data_socket_attempts = 1000;
 
+// Owns the sockets, the image and the waits; every rule is the transfer engine's.
 class BootServer {
  public:
   BootServer(const BootServerConfig& config, DisplayOperations& display, const StopRequest* stop)
@@ -33,17 +33,12 @@ class BootServer {
  private:
   BootResult set_up();
   BootResult load_image();
-  BootResult serve();
-  bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
-
-  void on_empty_wait();
-  void handle_bootp();
-  void handle_tftp_listen();
-  // Returns true when the last block was acknowledged.
-  bool handle_data();
+  BootResult serve(BootTransfer& transfer);
+  void receive(BootTransfer& transfer, BootSocket which, UdpSocket& socket);
+  void apply(BootTransfer& transfer, const BootStep& step);
   bool open_data_socket();
-  void send_block();
-  void heard_from_board() { last_heard_ = Clock::now(); }
+  void close_all();
+  bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
 
   std::optional<UdpSocket> open_socket(std::optional<Endpoint> bind_to, bool broadcast,
                                        const char* role);
@@ -61,40 +56,43 @@ class BootServer {
 
   std::optional<SocketLibrary> library_;
   std::vector<std::uint8_t> image_;
-  std::array<std::uint8_t, packet_buffer_size> packet_{};
+  std::array<std::uint8_t, packet_buffer_size> received_{};
   int interface_index_ = 0;
   UdpSocket bootp_;
   UdpSocket tftp_listen_;
   UdpSocket trigger_;
   UdpSocket data_;
-
-  bool reply_sent_ = false;
-  bool given_up_ = false;
-  bool fell_silent_ = false;
-  std::uint32_t block_ = 0;
-  unsigned empty_waits_ = 0;
-  Endpoint client_;
   unsigned data_sockets_made_ = 0;
-  Clock::time_point last_heard_;
 };
 
 BootResult BootServer::run() {
   if (const BootResult failed = set_up(); failed != BootResult::ok) return failed;
-  send_boot_trigger(trigger_, config_.mac, config_.device, config_.ports.trigger);
-  log("boot trigger sent to " +
-      to_string(trigger_destination(config_.device, config_.ports.trigger)));
-  if (stop_raised()) return BootResult::stopped;
-  const BootResult result = serve();
+  BootRules rules;
+  rules.mac = config_.mac;
+  rules.local = config_.local;
+  rules.device = config_.device;
+  rules.interface_index = interface_index_;
+  rules.trigger = config_.ports.trigger;
+  rules.silence_limit = config_.silence_limit;
+  BootTransfer transfer(rules, image_, config_.log);
+  apply(transfer, transfer.start(BootClock::now()));
+  // Once the stop request is raised nothing more is sent, not even a second trigger.
+  const BootResult result =
+      stop_raised() ? transfer.on_stop().result.value_or(BootResult::stopped) : serve(transfer);
   // The sockets and the image go before a box can hold the run open.
+  close_all();
+  if (transfer.end() == BootEnd::gave_up) error_box("Check the MAC Address of the device!");
+  if (transfer.end() == BootEnd::fell_silent) error_box("The main board stopped answering.\n");
+  return result;
+}
+
+void BootServer::close_all() {
   data_.close();
   tftp_listen_.close();
   bootp_.close();
   trigger_.close();
   image_ = {};
   library_.reset();
-  if (result == BootResult::no_boot_loader) error_box("Check the MAC Address of the device!");
-  if (fell_silent_) error_box("The main board stopped answering.\n");
-  return result;
 }
 
 BootResult BootServer::set_up() {
@@ -134,27 +132,25 @@ BootResult BootServer::set_up() {
 }
 
 BootResult BootServer::load_image() {
-  std::FILE* raw = std::fopen(config_.image.c_str(), "rb");
-  if (raw == nullptr) {
+  std::error_code error;
+  ImageFile file = ImageFile::open(config_.image, error);
+  if (error) {
+    log("cannot open the image " + config_.image.string() + ": " + error.message());
     error_box("File not found!");
     return BootResult::file_failed;
   }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
-  if (fseeko(raw, 0, SEEK_END) != 0) return BootResult::file_failed;
-  const off_t size = ftello(raw);
-  if (size < 0 || fseeko(raw, 0, SEEK_SET) != 0) return BootResult::file_failed;
   // The image's size is a 32-bit count: a bigger file is refused before anything is sent.
-  if (static_cast<std::uint64_t>(size) > 0xFFFFFFFFu) {
+  if (!file.fits_32_bits()) {
     error_box("Image file is larger than 4 GiB!\n");
     return BootResult::file_failed;
   }
   try {
-    image_.resize(static_cast<std::size_t>(size));
+    image_.resize(static_cast<std::size_t>(file.size()));
   } catch (const std::bad_alloc&) {
     error_box("Cannot allocate memory for file\n");
     return BootResult::file_failed;
   }
-  if (std::fread(image_.data(), 1, image_.size(), raw) != image_.size()) {
+  if (file.read(image_) != image_.size()) {
     log("the image gave fewer bytes than its size");
     return BootResult::file_failed;
   }
@@ -182,92 +178,87 @@ std::optional<UdpSocket> BootServer::open_socket(std::optional<Endpoint> bind_to
   return socket;
 }
 
-BootResult BootServer::serve() {
-  heard_from_board();
-  for (;;) {
-    if (given_up_) return BootResult::no_boot_loader;
-    const Readiness ready = wait_readable({&bootp_, &tftp_listen_, &data_}, wait_slice);
-    // A failed wait is taken as an empty one: the silence limit still ends a run that never
-    // hears anything again.
-    if (ready.error || ready.timed_out()) {
-      on_empty_wait();
-    } else {
-      if (ready.is_ready(0)) handle_bootp();
-      const unsigned data_socket_before = data_sockets_made_;
-      if (ready.is_ready(1)) handle_tftp_listen();
-      // A data socket made by a read request in this pass is not read in this pass.
-      if (ready.is_ready(2) && data_sockets_made_ == data_socket_before && handle_data()) {
-        log("the last block was acknowledged");
-        return BootResult::ok;
+// Waits for datagrams until the engine's next deadline, but never longer than one wait slice,
+// so the stop request is read at least that often. Whatever arrives is handed to the engine,
+// which alone decides what counts; deadlines are checked against the clock after every wait, so
+// traffic that keeps the sockets busy cannot postpone them.
+BootResult BootServer::serve(BootTransfer& transfer) {
+  while (!transfer.finished()) {
+    const BootTime now = BootClock::now();
+    const auto until_deadline =
+        std::chrono::ceil<std::chrono::milliseconds>(transfer.deadline() - now);
+    const auto wait = std::clamp(until_deadline, std::chrono::milliseconds::zero(),
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(wait_slice));
+    const Readiness ready = wait_readable({&bootp_, &tftp_listen_, &data_}, wait);
+    if (ready.error && ready.error != std::errc::interrupted) {
+      // A wait that fails cannot be trusted to have waited: pause instead of spinning.
+      std::this_thread::sleep_for(wait);
+    } else if (!ready.error) {
+      if (ready.is_ready(0)) receive(transfer, BootSocket::bootp, bootp_);
+      const unsigned data_sockets_before = data_sockets_made_;
+      if (ready.is_ready(1) && !transfer.finished()) {
+        receive(transfer, BootSocket::tftp_listen, tftp_listen_);
+      }
+      // A data socket made by a read request in this pass has not been waited on.
+      if (ready.is_ready(2) && !transfer.finished() && data_sockets_made_ == data_sockets_before) {
+        receive(transfer, BootSocket::data, data_);
       }
     }
-    if (!given_up_ && stop_raised()) {
-      log("stopped before the transfer ended");
-      return BootResult::stopped;
+    if (transfer.finished()) break;
+    if (stop_raised()) {
+      apply(transfer, transfer.on_stop());
+      break;
     }
-    if (!given_up_ && Clock::now() - last_heard_ >= config_.silence_limit) {
-      log("the main board fell silent");
-      fell_silent_ = true;
-      return BootResult::stopped;
-    }
+    const BootTime later = BootClock::now();
+    if (later >= transfer.deadline()) apply(transfer, transfer.on_deadline(later));
   }
+  return transfer.result().value_or(BootResult::stopped);
 }
 
-void BootServer::on_empty_wait() {
-  ++empty_waits_;
-  if (data_.is_open() && empty_waits_ >= 2) {
-    send_block();  // the block or its ACK was lost: send it again, about once a second
-    empty_waits_ = 0;
-  }
-  if (!reply_sent_) {
-    send_boot_trigger(trigger_, config_.mac, config_.device, config_.ports.trigger);
-    given_up_ = true;
-    log("no boot loader answered; boot trigger sent once more");
-  }
-}
-
-void BootServer::handle_bootp() {
-  const ReceiveResult got = bootp_.receive_with_packet_info(packet_);
+// One datagram from a socket the wait reported. A receive that fails, or a datagram too long
+// for the packet buffer, is passed over.
+void BootServer::receive(BootTransfer& transfer, BootSocket which, UdpSocket& socket) {
+  const ReceiveResult got = which == BootSocket::bootp ? socket.receive_with_packet_info(received_)
+                                                       : socket.receive_from(received_);
   if (got.error || got.truncated) return;
-  if (got.interface_index != interface_index_) return;
-  // A short request is judged and answered as if zeros followed it, never stale bytes.
-  std::fill(
-      packet_.begin() + static_cast<std::ptrdiff_t>(std::min(got.length, bootp::message_size)),
-      packet_.begin() + bootp::message_size, std::uint8_t{0});
-  const std::span<std::uint8_t, bootp::message_size> message(packet_.data(), bootp::message_size);
-  if (!bootp::is_boot_loader_request(message, config_.mac)) return;
-  heard_from_board();
-  bootp::make_reply(message, config_.device, config_.local);
-  reply_sent_ = true;
-  bootp_.send_from(message, {Ipv4Address::limited_broadcast(), got.from.port}, config_.local,
-                   interface_index_);
-  log("BOOTP request answered: " + config_.device.to_string() + ", \"firmware.bin\"");
+  BootArrival arrival;
+  arrival.socket = which;
+  arrival.from = got.from;
+  arrival.bytes = std::span<const std::uint8_t>(received_.data(), got.length);
+  arrival.interface_index = got.interface_index;
+  apply(transfer, transfer.on_datagram(arrival, BootClock::now()));
 }
 
-void BootServer::handle_tftp_listen() {
-  const ReceiveResult got = tftp_listen_.receive_from(packet_);
-  if (got.error || got.truncated) return;
-  const std::span<const std::uint8_t> datagram(packet_.data(), got.length);
-  if (!tftp::is_read_request(datagram)) {
-    tftp_listen_.send_to(tftp::rrq_only_error, got.from);
+// Carries out what the engine asked for. Sends are not checked: a datagram that did not leave
+// is sent again only by the engine's own rules.
+void BootServer::apply(BootTransfer& transfer, const BootStep& step) {
+  if (step.new_data_socket && !open_data_socket()) {
+    transfer.on_data_socket_failed();
     return;
   }
-  // Only the board being booted is served (RFC 1350 section 4: the transfer is tied to the
-  // requester's address and port).
-  if (got.from.address != config_.device) {
-    log("read request from " + to_string(got.from) + " ignored: not the device");
-    return;
+  if (step.progress && config_.progress) config_.progress(*step.progress);
+  if (!step.send) return;
+  const BootSend& send = *step.send;
+  switch (send.socket) {
+    case BootSocket::bootp:
+      // From the local address, port 67, on the device's interface, whatever the wildcard
+      // socket would choose.
+      bootp_.send_from(send.bytes, send.to, config_.local, interface_index_);
+      break;
+    case BootSocket::tftp_listen:
+      tftp_listen_.send_to(send.bytes, send.to);
+      break;
+    case BootSocket::trigger:
+      trigger_.send_to(send.bytes, send.to);
+      break;
+    case BootSocket::data:
+      data_.send_to(send.bytes, send.to);
+      break;
   }
-  heard_from_board();
-  if (!open_data_socket()) return;
-  block_ = 1;
-  client_ = got.from;
-  log("read request from " + to_string(got.from) + ": serving " + std::to_string(image_.size()) +
-      " bytes");
-  send_block();
-  empty_waits_ = 0;
 }
 
+// A fresh transfer identifier: a port drawn from 32768..40959 on the local address, drawn again
+// while the port is taken.
 bool BootServer::open_data_socket() {
   data_.close();
   for (int attempt = 0; attempt < data_socket_attempts; ++attempt) {
@@ -283,37 +274,13 @@ bool BootServer::open_data_socket() {
       return true;
     }
   }
-  log("no data socket could be opened on " + config_.local.to_string());
   return false;
-}
-
-bool BootServer::handle_data() {
-  const ReceiveResult got = data_.receive_from(packet_);
-  if (got.error || got.truncated) return false;
-  // ACKs count only from the transfer's own peer, and only for the block in flight; a
-  // repeated ACK of the previous block changes nothing.
-  if (got.from != client_ ||
-      !tftp::is_ack_of(std::span<const std::uint8_t>(packet_.data(), got.length), block_)) {
-    return false;
-  }
-  heard_from_board();
-  if (config_.progress) config_.progress(tftp::block_progress(block_, image_.size()));
-  if (tftp::is_last_block(block_, image_.size())) return true;
-  ++block_;
-  send_block();
-  empty_waits_ = 0;
-  return false;
-}
-
-void BootServer::send_block() {
-  const std::size_t length = tftp::put_data(packet_, block_, image_);
-  data_.send_to(std::span<const std::uint8_t>(packet_.data(), length), client_);
 }
 
 }  // namespace
 
 BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
-                         const StopRequest* stop) {
+                           const StopRequest* stop) {
   return BootServer(config, display, stop).run();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The boot server that puts the main image into the main board: it sends the boot trigger,
 // answers the boot loader's BOOTP request with the device address and "firmware.bin", and serves
-// the image by TFTP in 512-byte blocks, one in flight, moving the main progress bar as blocks
-// are acknowledged.
+// the image by TFTP in 512-byte blocks, one in flight, reporting progress as blocks are
+// acknowledged. The rules are the transfer engine's (boot_transfer.h); the server owns the
+// sockets, the image and the waits.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "display/display_operations.h"
 #include "display/progress_sink.h"
 #include "netboot/boot_result.h"
+#include "netboot/boot_transfer.h"
 #include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
@@ -19,11 +21,6 @@
 #include "platform/stop_request.h"
 
 namespace vexa::netboot {
-
-// One wait of the loop; a block is sent again after every second empty wait.
-inline constexpr std::chrono::milliseconds wait_slice{500};
-inline constexpr std::chrono::seconds default_silence_limit{30};
-inline constexpr std::size_t packet_buffer_size = 700;
 
 struct BootPorts {
   std::uint16_t bootp = bootp::server_port;
@@ -38,7 +35,7 @@ struct BootServerConfig {
   std::filesystem::path image;
   // With no accepted BOOTP request, read request or ACK for this long, the run stops.
   std::chrono::milliseconds silence_limit = default_silence_limit;
-  BootPorts ports;  // the protocol's own; other values only for unprivileged tests
+  BootPorts ports;        // the protocol's own; other values only for unprivileged tests
   ProgressSink progress;  // the main board's bar, moved as blocks are acknowledged
   LogSink log;
 };
@@ -46,6 +43,6 @@ struct BootServerConfig {
 // Runs one boot from trigger to the last ACK. Failures are shown in message boxes that no
 // window owns (caption "Error"); `stop` may be null.
 BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
-                         const StopRequest* stop);
+                           const StopRequest* stop);
 
 }  // namespace vexa::netboot

@@ -1,0 +1,132 @@
+#pragma once
+// The boot server's rules as plain state, with no socket and no clock: it is told each datagram
+// that reached one of the server's sockets, each deadline that passed and the stop request,
+// always with the time, and answers with what to send, the progress and, at the end, the
+// result. The server around it owns the sockets and the waits; tests drive it with made-up
+// times.
+//
+// Every timing rule is a deadline measured from its own event, so datagrams that are ignored
+// (DHCP chatter on port 67, a stranger's ACK, a request that arrived on another interface)
+// never move one:
+//   - before the boot loader has been heard (an accepted BOOTP request or read request), the run
+//     gives up 500 ms after the trigger: the trigger goes out once more and the result is 5;
+//   - a DATA block is sent again 1000 ms after it was last sent without its ACK;
+//   - the run stops (result 6) when nothing has been accepted for the silence limit.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "netboot/boot_result.h"
+#include "netboot/boot_trigger.h"
+#include "platform/ipv4_address.h"
+#include "platform/log_sink.h"
+
+namespace vexa::netboot {
+
+using BootClock = std::chrono::steady_clock;
+using BootTime = BootClock::time_point;
+
+// The unit of waiting: the server never waits longer than this for a datagram, so the stop
+// request is read at least this often. The boot loader gets one such wait to answer a trigger.
+inline constexpr std::chrono::milliseconds wait_slice{500};
+// A block is sent again after two waits without its ACK (RFC 1350 section 2 leaves the time-out
+// to the sender; the boot loader is built around this one).
+inline constexpr std::chrono::milliseconds resend_after = 2 * wait_slice;
+inline constexpr std::chrono::seconds default_silence_limit{30};
+inline constexpr std::size_t packet_buffer_size = 700;
+
+enum class BootSocket : std::uint8_t { bootp, tftp_listen, trigger, data };
+
+// A datagram as it reached one of the server's sockets.
+struct BootArrival {
+  BootSocket socket = BootSocket::bootp;
+  Endpoint from;
+  std::span<const std::uint8_t> bytes;
+  int interface_index = 0;  // the interface it arrived on (the BOOTP socket reports it)
+};
+
+struct BootSend {
+  BootSocket socket = BootSocket::trigger;
+  Endpoint to;
+  // Valid until the next call into the engine.
+  std::span<const std::uint8_t> bytes;
+};
+
+// How a finished run ended; the result says the same in the protocol's codes.
+enum class BootEnd : std::uint8_t { running, last_ack, gave_up, stopped, fell_silent };
+
+struct BootStep {
+  // Replace the data socket by a new one on a fresh port before sending (a read request).
+  bool new_data_socket = false;
+  std::optional<BootSend> send;
+  std::optional<unsigned> progress;  // the main bar after an accepted ACK
+  std::optional<BootResult> result;  // set once, when the run ends
+};
+
+struct BootRules {
+  MacAddress mac{};
+  Ipv4Address local;        // the server's own address, given to the board as siaddr
+  Ipv4Address device;       // the address the board is to take, and the only one served
+  int interface_index = 0;  // the interface that holds `local`: BOOTP is taken only there
+  std::uint16_t trigger = trigger_port;  // the port the boot trigger goes to
+  std::chrono::milliseconds silence_limit = default_silence_limit;
+};
+
+class BootTransfer {
+ public:
+  // `image` must outlive the transfer.
+  BootTransfer(const BootRules& rules, std::span<const std::uint8_t> image, LogSink log = {});
+
+  // Sends the first boot trigger; everything else is measured from here.
+  BootStep start(BootTime now);
+  BootStep on_datagram(const BootArrival& arrival, BootTime now);
+  // Call when `now` has reached deadline(); an early call changes nothing.
+  BootStep on_deadline(BootTime now);
+  // The stop request: nothing more is sent and the run ends with result 6, unless it has ended.
+  BootStep on_stop();
+  // No data socket could be made for the last read request: the transfer is abandoned, and the
+  // board's next read request starts it again.
+  void on_data_socket_failed();
+
+  // The next time on_deadline() must be called; BootTime::max() once the run has ended.
+  BootTime deadline() const;
+  bool finished() const { return end_ != BootEnd::running; }
+  BootEnd end() const { return end_; }
+  std::optional<BootResult> result() const;
+
+  bool heard_boot_loader() const { return heard_; }
+  bool transferring() const { return client_.has_value(); }
+  std::uint32_t block() const { return block_; }
+  unsigned resent_blocks() const { return resent_blocks_; }
+
+ private:
+  BootStep on_bootp(const BootArrival& arrival, BootTime now);
+  BootStep on_tftp_listen(const BootArrival& arrival, BootTime now);
+  BootStep on_data(const BootArrival& arrival, BootTime now);
+  BootStep send_trigger();
+  BootStep send_block(BootTime now);
+  BootStep finish(BootEnd end, BootResult result);
+  void accepted(BootTime now) { last_accepted_ = now; }
+  void log(const std::string& line) const {
+    if (log_) log_("boot server: " + line + "\n");
+  }
+
+  BootRules rules_;
+  std::span<const std::uint8_t> image_;
+  LogSink log_;
+  std::array<std::uint8_t, packet_buffer_size> packet_{};
+
+  BootTime triggered_at_{};
+  BootTime last_accepted_{};
+  BootTime block_sent_at_{};
+  bool heard_ = false;
+  std::uint32_t block_ = 0;
+  std::optional<Endpoint> client_;  // the transfer's peer (RFC 1350 transfer identifier)
+  unsigned resent_blocks_ = 0;
+  BootEnd end_ = BootEnd::running;
+};
+
+}  // namespace vexa::netboot
