@@ -1,0 +1,326 @@
+// The boot server's rules, driven by made-up times: what each datagram, deadline and stop
+// request makes the engine send, and when. Nothing here waits.
+
+#include "netboot/boot_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "netboot/bootp.h"
+#include "netboot/tftp.h"
+
+namespace vexa::netboot {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+constexpr MacAddress board_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};
+constexpr Ipv4Address local{192, 168, 1, 1};
+constexpr Ipv4Address device{192, 168, 1, 200};
+constexpr int device_interface = 3;
+const Endpoint board{device, 2001};  // the boot loader's TFTP port
+
+std::vector<std::uint8_t> bootp_request(const MacAddress& mac = board_mac,
+                                        std::string_view sname = "stellaris") {
+  std::vector<std::uint8_t> request(bootp::message_size, 0);
+  request[bootp::op] = bootp::boot_request;
+  request[bootp::htype] = bootp::ethernet;
+  request[bootp::hlen] = bootp::ethernet_address_length;
+  std::copy(mac.begin(), mac.end(), request.begin() + bootp::chaddr);
+  std::copy(sname.begin(), sname.end(), request.begin() + bootp::sname);
+  return request;
+}
+
+const std::vector<std::uint8_t> read_request{0,   1,   'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e', '.',
+                                             'b', 'i', 'n', 0,   'o', 'c', 't', 'e', 't', 0};
+
+std::vector<std::uint8_t> ack(std::uint16_t block) {
+  return {0, 4, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
+}
+
+// What one step did, in a line that a table can name: "trigger", "bootp-reply", "error->ip:port",
+// "data N", "new-socket", "progress N", "result N", or "" for nothing.
+std::string describe(const BootStep& step) {
+  std::string text;
+  const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+  if (step.new_data_socket) add("new-socket");
+  if (step.send) {
+    const BootSend& send = *step.send;
+    switch (send.socket) {
+      case BootSocket::trigger:
+        add("trigger");
+        break;
+      case BootSocket::bootp:
+        add("bootp-reply");
+        break;
+      case BootSocket::tftp_listen:
+        add("error->" + to_string(send.to));
+        break;
+      case BootSocket::data:
+        add("data " + std::to_string(send.bytes[2] << 8 | send.bytes[3]));
+        break;
+    }
+  }
+  if (step.progress) add("progress " + std::to_string(*step.progress));
+  if (step.result) add("result " + std::to_string(code_of(*step.result)));
+  return text;
+}
+
+// A transfer started at time 0, driven by times in milliseconds from then.
+class Engine {
+ public:
+  explicit Engine(std::size_t image_size = 100000, milliseconds silence = 30s)
+      : image_(image_size, 0x5A), transfer_(rules(silence), image_) {
+    last_ = describe(transfer_.start(at(0)));
+  }
+
+  static BootRules rules(milliseconds silence) {
+    BootRules rules;
+    rules.mac = board_mac;
+    rules.local = local;
+    rules.device = device;
+    rules.interface_index = device_interface;
+    rules.silence_limit = silence;
+    return rules;
+  }
+  static BootTime at(long ms) { return BootTime{} + milliseconds(ms); }
+
+  std::string datagram(long ms, BootSocket socket, const std::vector<std::uint8_t>& bytes,
+                       Endpoint from = board, int interface_index = device_interface) {
+    const BootStep step = transfer_.on_datagram({socket, from, bytes, interface_index}, at(ms));
+    if (step.send) sent_.assign(step.send->bytes.begin(), step.send->bytes.end());
+    return last_ = describe(step);
+  }
+  std::string bootp(long ms) {
+    return datagram(ms, BootSocket::bootp, bootp_request(), {Ipv4Address::any(), 68});
+  }
+  std::string rrq(long ms) { return datagram(ms, BootSocket::tftp_listen, read_request); }
+  std::string ack_of(long ms, std::uint16_t block) {
+    return datagram(ms, BootSocket::data, ack(block));
+  }
+  // Calls the engine whenever its deadline falls within (from, to], as the server's loop does.
+  std::vector<std::string> run_until(long to) {
+    std::vector<std::string> steps;
+    for (int guard = 0; guard < 1000 && transfer_.deadline() <= at(to); ++guard) {
+      const BootTime when = transfer_.deadline();
+      const BootStep step = transfer_.on_deadline(when);
+      if (step.send) sent_.assign(step.send->bytes.begin(), step.send->bytes.end());
+      steps.push_back(std::to_string((when - at(0)) / 1ms) + ": " + describe(step));
+    }
+    return steps;
+  }
+  // Serves blocks 1..n (from a read request at `ms`) with an ACK 1 ms after each.
+  void serve_blocks(long ms, std::uint16_t last) {
+    rrq(ms);
+    for (std::uint16_t block = 1; block <= last; ++block)
+      ack_of(ms + block, block);
+  }
+
+  BootTransfer& transfer() { return transfer_; }
+  const std::string& last() const { return last_; }
+  const std::vector<std::uint8_t>& sent() const { return sent_; }
+
+ private:
+  std::vector<std::uint8_t> image_;
+  BootTransfer transfer_;
+  std::string last_;
+  std::vector<std::uint8_t> sent_;
+};
+
+TEST(BootTransfer, TheRunOpensWithATriggerAndGivesUpOneWaitLaterWithASecond) {
+  Engine engine;
+  EXPECT_EQ(engine.last(), "trigger");
+  EXPECT_EQ(engine.transfer().deadline(), Engine::at(500));
+  EXPECT_EQ(describe(engine.transfer().on_deadline(Engine::at(499))), "");
+  EXPECT_EQ(engine.run_until(10000), std::vector<std::string>{"500: trigger result 5"});
+  EXPECT_EQ(engine.transfer().end(), BootEnd::gave_up);
+}
+
+TEST(BootTransfer, DatagramsThatAreNotTheBootLoaderNeverPostponeTheGiveUp) {
+  // DHCP chatter, requests for other boards and requests on another interface every 200 ms.
+  Engine engine;
+  EXPECT_EQ(engine.datagram(100, BootSocket::bootp, bootp_request({1, 2, 3, 4, 5, 6})), "");
+  EXPECT_EQ(engine.datagram(200, BootSocket::bootp, bootp_request(board_mac, "pxe")), "");
+  EXPECT_EQ(engine.datagram(300, BootSocket::bootp, bootp_request(), {Ipv4Address::any(), 68},
+                            device_interface + 1),
+            "");
+  EXPECT_EQ(engine.datagram(400, BootSocket::tftp_listen, read_request, {local, 4000}), "");
+  EXPECT_EQ(engine.run_until(10000), std::vector<std::string>{"500: trigger result 5"});
+}
+
+TEST(BootTransfer, TheBootLoaderHeardByBootpOrByAReadRequestEndsTheGiveUpRule) {
+  for (const bool by_read_request : {false, true}) {
+    SCOPED_TRACE(by_read_request);
+    Engine engine(1000, 2s);
+    if (by_read_request) {
+      EXPECT_EQ(engine.rrq(100), "new-socket data 1");
+      // Only the resend rule and then the silence limit remain.
+      EXPECT_EQ(engine.run_until(2200),
+                (std::vector<std::string>{"1100: data 1", "2100: result 6"}));
+    } else {
+      EXPECT_EQ(engine.bootp(100), "bootp-reply");
+      EXPECT_EQ(engine.run_until(2200), std::vector<std::string>{"2100: result 6"});
+    }
+    EXPECT_EQ(engine.transfer().end(), BootEnd::fell_silent);
+  }
+}
+
+TEST(BootTransfer, TheBootpReplyIsTheRequestTurnedAroundToTheLimitedBroadcast) {
+  Engine engine;
+  std::vector<std::uint8_t> request = bootp_request(board_mac, "TiVa");
+  request[bootp::xid] = 0x42;
+  request.resize(200);  // a short request is answered as if zeros followed it
+  const BootStep step = engine.transfer().on_datagram(
+      {BootSocket::bootp, {Ipv4Address::any(), 68}, request, device_interface}, Engine::at(10));
+  ASSERT_TRUE(step.send);
+  EXPECT_EQ(step.send->to, (Endpoint{Ipv4Address::limited_broadcast(), 68}));
+  const auto reply = step.send->bytes;
+  ASSERT_EQ(reply.size(), bootp::message_size);
+  EXPECT_EQ(reply[bootp::op], bootp::boot_reply);
+  EXPECT_EQ(reply[bootp::xid], 0x42);
+  EXPECT_EQ(reply[bootp::yiaddr + 3], 200);
+  EXPECT_EQ(reply[bootp::siaddr + 3], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data() + bootp::file)), "firmware.bin");
+  EXPECT_EQ(reply[bootp::vend + 10], 0);  // past the short request: zeros, never stale bytes
+}
+
+TEST(BootTransfer, ABlockIsSentAgainOneSecondAfterItsLastSendingAndNotBefore) {
+  Engine engine;
+  engine.bootp(10);
+  EXPECT_EQ(engine.rrq(100), "new-socket data 1");
+  EXPECT_EQ(engine.ack_of(150, 1), "data 2 progress 0");
+  // Chatter every 200 ms: foreign BOOTP, a stranger's ACK, an ACK from another port, a repeated
+  // ACK of block 1, an ACK of a block not yet sent. None of it is the ACK of block 2.
+  EXPECT_EQ(engine.datagram(350, BootSocket::bootp, bootp_request({9, 9, 9, 9, 9, 9})), "");
+  EXPECT_EQ(engine.datagram(550, BootSocket::data, ack(2), {local, 2001}), "");
+  EXPECT_EQ(engine.datagram(750, BootSocket::data, ack(2), {device, 2002}), "");
+  EXPECT_EQ(engine.ack_of(950, 1), "");
+  EXPECT_EQ(engine.ack_of(1000, 3), "");
+  EXPECT_EQ(describe(engine.transfer().on_deadline(Engine::at(1149))), "");
+  EXPECT_EQ(engine.run_until(3200),
+            (std::vector<std::string>{"1150: data 2", "2150: data 2", "3150: data 2"}));
+  EXPECT_EQ(engine.transfer().resent_blocks(), 3u);
+  // The block's ACK at last: the next block leaves, and its own second starts then.
+  EXPECT_EQ(engine.ack_of(3300, 2), "data 3 progress 1");
+  EXPECT_EQ(engine.transfer().deadline(), Engine::at(4300));
+}
+
+TEST(BootTransfer, TheResentBlockCarriesTheSameNumberAndBytes) {
+  Engine engine(1000);
+  engine.rrq(0);
+  engine.ack_of(1, 1);
+  const std::vector<std::uint8_t> first = engine.sent();
+  ASSERT_EQ(first.size(), tftp::header_size + 488);
+  engine.bootp(2);  // the packet buffer is used for the reply in between
+  engine.run_until(1001);
+  EXPECT_EQ(engine.sent(), first);
+}
+
+TEST(BootTransfer, ProgressAndSuccessComeOnlyWithTheLastBlocksAck) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::string> acks;  // what each ACK in turn brings
+  };
+  const Case cases[] = {
+      {1000, {"data 2 progress 51", "progress 102 result 0"}},
+      {1024, {"data 2 progress 50", "data 3 progress 100", "progress 150 result 0"}},
+      {0, {"progress 100 result 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Engine engine(c.size);
+    engine.rrq(0);
+    for (std::size_t i = 0; i < c.acks.size(); ++i) {
+      EXPECT_FALSE(engine.transfer().finished());
+      EXPECT_EQ(engine.ack_of(static_cast<long>(i + 1), static_cast<std::uint16_t>(i + 1)),
+                c.acks[i]);
+    }
+    EXPECT_EQ(engine.transfer().result(), BootResult::ok);
+    EXPECT_EQ(engine.ack_of(100, static_cast<std::uint16_t>(c.acks.size())), "");
+  }
+}
+
+TEST(BootTransfer, ReadRequestsAreServedToTheDeviceAloneAndRestartTheTransfer) {
+  Engine engine;
+  engine.bootp(0);
+  const Endpoint stranger{{192, 168, 1, 77}, 3000};
+  EXPECT_EQ(engine.datagram(10, BootSocket::tftp_listen, read_request, stranger), "");
+  EXPECT_FALSE(engine.transfer().transferring());
+  engine.serve_blocks(20, 5);
+  EXPECT_EQ(engine.transfer().block(), 6u);
+  EXPECT_EQ(engine.rrq(100), "new-socket data 1");
+  EXPECT_EQ(engine.ack_of(101, 1), "data 2 progress 0");
+}
+
+TEST(BootTransfer, AnythingButAReadRequestOnPort69DrawsTheErrorPacketAndChangesNothing) {
+  Engine engine;
+  engine.bootp(0);
+  engine.serve_blocks(10, 3);
+  const Endpoint sender{{192, 168, 1, 77}, 3000};
+  const std::vector<std::vector<std::uint8_t>> datagrams = {{0, 2, 'x', 0}, ack(4), {}, {0}};
+  for (const auto& datagram : datagrams) {
+    EXPECT_EQ(engine.datagram(20, BootSocket::tftp_listen, datagram, sender),
+              "error->192.168.1.77:3000");
+    EXPECT_EQ(engine.sent(),
+              std::vector<std::uint8_t>(tftp::rrq_only_error.begin(), tftp::rrq_only_error.end()));
+  }
+  EXPECT_EQ(engine.transfer().deadline(), Engine::at(13 + 1000));
+  EXPECT_EQ(engine.ack_of(30, 4), "data 5 progress 2");
+}
+
+TEST(BootTransfer, TheSilenceLimitRunsFromTheLastAcceptedDatagram) {
+  Engine engine(100000, 5s);
+  engine.bootp(100);
+  engine.serve_blocks(200, 2);  // last accepted: the ACK of block 2 at 202 ms
+  // The board goes quiet; block 3 is sent again every second, and ignored datagrams do not
+  // count as hearing from it.
+  for (long t = 300; t < 6000; t += 200)
+    engine.ack_of(t, 2);
+  const std::vector<std::string> steps = engine.run_until(10000);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), "5202: result 6");
+  EXPECT_EQ(steps.size(), 5u);  // block 3 sent again at 1202, 2202, 3202 and 4202 ms
+  EXPECT_EQ(engine.transfer().end(), BootEnd::fell_silent);
+}
+
+TEST(BootTransfer, AStopRequestSendsNothingMoreAndEndsWithSixInEveryPhase) {
+  struct Case {
+    const char* phase;
+    void (*before)(Engine&);
+  };
+  const Case cases[] = {
+      {"waiting for BOOTP", [](Engine&) {}},
+      {"addressed", [](Engine& e) { e.bootp(10); }},
+      {"transferring", [](Engine& e) { e.serve_blocks(10, 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    Engine engine;
+    c.before(engine);
+    EXPECT_EQ(describe(engine.transfer().on_stop()), "result 6");
+    EXPECT_EQ(engine.transfer().end(), BootEnd::stopped);
+    EXPECT_EQ(engine.run_until(60000), std::vector<std::string>{});
+    EXPECT_EQ(engine.bootp(100), "");
+  }
+  // After the last ACK a stop changes nothing: the image was served.
+  Engine done(0);
+  done.serve_blocks(0, 1);
+  EXPECT_EQ(describe(done.transfer().on_stop()), "");
+  EXPECT_EQ(done.transfer().result(), BootResult::ok);
+}
+
+TEST(BootTransfer, AReadRequestWithoutADataSocketLeavesNoTransferToResend) {
+  Engine engine;
+  engine.rrq(10);
+  engine.transfer().on_data_socket_failed();
+  EXPECT_FALSE(engine.transfer().transferring());
+  EXPECT_EQ(engine.ack_of(20, 1), "");
+  EXPECT_EQ(engine.run_until(29000), std::vector<std::string>{});
+  EXPECT_EQ(engine.rrq(29500), "new-socket data 1");
+}
+
+}  // namespace
+}  // namespace vexa::netboot
