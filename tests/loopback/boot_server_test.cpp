@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -157,6 +158,77 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
     EXPECT_EQ(boot.sim.boot_report().triggers, 2u);
     EXPECT_EQ(boot.sim.boot_report().bootp_replies, 0u);
   }
+}
+
+// DHCP chatter on the LAN: a BOOTP request for another board every 200 ms on the server's
+// port, from a host of the device's network, until the run ends (at most 100 of them).
+class Chatter {
+ public:
+  explicit Chatter(std::uint8_t network) {
+    std::error_code error;
+    socket_ = UdpSocket::open(error);
+    EXPECT_FALSE(error || socket_.bind({Ipv4Address{127, 0, network, 77}, 0}));
+    std::vector<std::uint8_t> request(bootp::message_size, 0);
+    request[bootp::op] = bootp::boot_request;
+    request[bootp::htype] = bootp::ethernet;
+    request[bootp::hlen] = bootp::ethernet_address_length;
+    request[bootp::chaddr] = 0x0E;
+    thread_ = std::thread([this, request, to = Endpoint{{127, 0, network, 1}, test_port(67)}] {
+      for (int sent = 0; sent < 100 && !done_; ++sent) {
+        socket_.send_to(request, to);
+        std::this_thread::sleep_for(200ms);
+      }
+    });
+  }
+  ~Chatter() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  UdpSocket socket_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST(BootServer, ChatterOnTheBootpPortNeitherPostponesAResendNorTheGiveUp) {
+  {
+    sim::BootFaults faults;
+    faults.lose_data_block = 3;
+    Boot boot(26, 10000, faults);
+    boot.config.silence_limit = 5s;  // what a resend that never comes would end in
+    const Chatter chatter(26);
+    EXPECT_EQ(boot.run(), BootResult::ok);
+    EXPECT_EQ(boot.sim.boot_report().image, boot.image_bytes);
+    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+  }
+  {
+    sim::BootFaults faults;
+    faults.no_bootp = true;
+    Boot boot(27, 1000, faults);
+    boot.config.silence_limit = 5s;
+    const Chatter chatter(27);
+    EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
+    EXPECT_EQ(boot.display.messages(),
+              std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
+  }
+}
+
+TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
+  sim::BootFaults faults;
+  faults.no_bootp = true;
+  Boot boot(28, 1000, faults);
+  StopRequest stop;
+  // Raised during the first wait, before the give-up's deadline has come.
+  std::thread operator_([&] {
+    std::this_thread::sleep_for(100ms);
+    stop.raise();
+  });
+  EXPECT_EQ(boot.run(&stop), BootResult::stopped);
+  operator_.join();
+  std::this_thread::sleep_for(700ms);  // time for a second trigger to arrive, were there one
+  EXPECT_EQ(boot.sim.boot_report().triggers, 1u);
+  EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
 }
 
 TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
