@@ -7,8 +7,10 @@
 namespace vexa {
 
 std::optional<Ipv4Address> Ipv4Address::parse(std::string_view text) {
-  // inet_pton wants a terminated string; 15 characters hold the longest dotted quad.
-  if (text.size() > 15) return std::nullopt;
+  // inet_pton wants a terminated string and stops at the first NUL, so a NUL inside the text
+  // would hide what follows it ("1.2.3.4\0junk" read as 1.2.3.4). A NUL is no part of a
+  // dotted quad: such text is refused whole. 15 characters hold the longest dotted quad.
+  if (text.size() > 15 || text.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string terminated(text);
   in_addr address{};
   if (inet_pton(AF_INET, terminated.c_str(), &address) != 1) return std::nullopt;
