@@ -27,8 +27,11 @@ constexpr std::string_view unknown_failure_text =
 
 constexpr std::string_view image_extension = ".bin";
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// The byte of `c` with a..z upper-cased, as an unsigned byte: names are ordered as bytes, so a
+// byte of 0x80 or above (the bytes of "é" in UTF-8) comes after every ASCII byte.
+unsigned char upper(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
 bool has_image_extension(std::string_view name) {

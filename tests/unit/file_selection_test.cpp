@@ -88,6 +88,16 @@ const std::vector<ScanCase> scan_cases = {
      {{"VEXAmain_a.bin", Entry::file}, {"VEXAmain_B.bin", Entry::file}},
      "VEXAmain_B.bin",
      ""},
+    // Upper-cased names are ordered as unsigned bytes: a byte of 0x80 or above comes after
+    // every ASCII letter, whatever the signedness of char.
+    {"a_name_with_a_byte_above_0x7f_comes_after_ascii_names",
+     {{"VEXAmain_\xC3\xA9.bin", Entry::file}, {"VEXAmain_z.bin", Entry::file}},
+     "VEXAmain_\xC3\xA9.bin",
+     ""},
+    {"byte_0x80_comes_after_byte_0x7f",
+     {{"VEXAchan_\x80.bin", Entry::file}, {"VEXAchan_\x7F.bin", Entry::file}},
+     "",
+     "VEXAchan_\x80.bin"},
     {"the_prefix_is_compared_with_its_case", {{"vexamain.bin", Entry::file}}, "", ""},
     {"the_extension_is_not", {{"VEXAmain.BIN", Entry::file}}, "VEXAmain.BIN", ""},
     {"the_prefix_must_start_the_name", {{"old_VEXAmain.bin", Entry::file}}, "", ""},
