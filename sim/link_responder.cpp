@@ -119,7 +119,10 @@ LinkAnswer LinkResponder::answer_size(std::span<const std::uint8_t> frame) {
   }
   if (auto fault = injected(LinkCommand::size, link::code::size)) return *fault;
   session_->size = le32(frame, 1);
-  session_->image.reserve(*session_->size);
+  // The size is only what the host announced: one frame can announce 4 GiB. The image grows as
+  // data commands bring it, so memory follows the bytes received; the reserve only spares the
+  // copies of a typical channel image.
+  session_->image.reserve(std::min<std::size_t>(*session_->size, image_reserve_limit));
   log("board " + std::to_string(session_->board) + ": size " + std::to_string(*session_->size));
   return acknowledge(link::code::size);
 }

@@ -4,6 +4,7 @@
 // it with byte tables.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,6 +21,8 @@ inline constexpr std::uint32_t board_identity = 0x00020001;
 // The error byte of a refusal for a frame that breaks its layout or comes out of order.
 inline constexpr std::uint8_t protocol_error = 0xEE;
 inline constexpr unsigned channel_boards = 4;
+// The most a size command makes the board set aside before any data arrives (bytes).
+inline constexpr std::size_t image_reserve_limit = 256 * 1024;
 
 struct LinkAnswer {
   bool send = false;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
+#include "link/channel_frames.h"
 #include "link/command_frame.h"
 
 namespace vexa::sim {
@@ -13,6 +18,37 @@ std::vector<std::uint8_t> connect_frame() {
   link::Frame frame{};
   link::put_connect_request(frame);
   return {frame.begin(), frame.end()};
+}
+
+// The frames of a channel download as the host lays them out, each on a fresh frame.
+std::vector<std::uint8_t> start_frame(unsigned board) {
+  link::Frame frame{};
+  link::put_start_command(frame, board);
+  return {frame.begin(), frame.end()};
+}
+
+std::vector<std::uint8_t> size_frame(std::uint32_t size) {
+  link::Frame frame{};
+  link::put_size_command(frame, size);
+  return {frame.begin(), frame.end()};
+}
+
+std::vector<std::uint8_t> data_frame(std::span<const std::uint8_t> chunk) {
+  link::Frame frame{};
+  link::put_data_header(frame, static_cast<std::uint32_t>(chunk.size()));
+  std::copy(chunk.begin(), chunk.end(), frame.begin() + link::data_offset);
+  return {frame.begin(), frame.end()};
+}
+
+std::vector<std::uint8_t> reset_frame() {
+  link::Frame frame{};
+  link::put_reset_command(frame);
+  return {frame.begin(), frame.end()};
+}
+
+bool acknowledged(const std::vector<std::uint8_t>& frame, const LinkAnswer& answer) {
+  return answer.send && !answer.datagram.empty() &&
+         link::acknowledges(frame[0], answer.datagram[0]);
 }
 
 TEST(LinkResponder, AnswersTheConnectRequestWithAckAndItsIdentity) {
@@ -59,6 +95,48 @@ TEST(LinkResponder, CountsFramesThatAreNotSixtyFourBytesOrNoCommandAsViolations)
   EXPECT_FALSE(link::acknowledges(0x00, refused.datagram.at(0)));
   EXPECT_EQ(responder.connect_requests(), 0u);
   EXPECT_EQ(responder.violations().size(), 2u);
+}
+
+// The board keeps exactly the bytes the data commands brought, whether the image is empty, ends
+// on a chunk boundary or is larger than what a size command sets aside before data arrives.
+TEST(LinkResponder, KeepsTheImageTheDataCommandsBring) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{60}, std::size_t{61},
+                                 std::size_t{130}, image_reserve_limit + 7}) {
+    std::vector<std::uint8_t> image(size);
+    for (std::size_t i = 0; i < size; ++i)
+      image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    LinkResponder responder{LinkFaults{}};
+    std::vector<std::vector<std::uint8_t>> frames{start_frame(2),
+                                                  size_frame(static_cast<std::uint32_t>(size))};
+    for (std::size_t at = 0; at < size; at += link::chunk_size) {
+      const std::size_t count = std::min<std::size_t>(link::chunk_size, size - at);
+      frames.push_back(data_frame(std::span(image).subspan(at, count)));
+    }
+    frames.push_back(reset_frame());
+
+    bool all_acknowledged = true;
+    for (const auto& frame : frames)
+      all_acknowledged &= acknowledged(frame, responder.answer(frame));
+
+    EXPECT_TRUE(all_acknowledged) << size << " bytes";
+    EXPECT_EQ(responder.take_completed_board(), 2u) << size << " bytes";
+    ASSERT_TRUE(responder.channel_image(2).has_value()) << size << " bytes";
+    EXPECT_TRUE(*responder.channel_image(2) == image) << size << " bytes";
+    EXPECT_TRUE(responder.violations().empty()) << size << " bytes";
+  }
+}
+
+// A size command only announces: the largest the 32-bit field can say is acknowledged, the data
+// that follows is taken, and a reset before the announced bytes all came is refused.
+TEST(LinkResponder, TakesDataAfterAnAnnouncedSizeOfFourGibibytes) {
+  LinkResponder responder{LinkFaults{}};
+  EXPECT_TRUE(acknowledged(start_frame(0), responder.answer(start_frame(0))));
+  EXPECT_TRUE(acknowledged(size_frame(0xFFFFFFFF), responder.answer(size_frame(0xFFFFFFFF))));
+  const std::vector<std::uint8_t> chunk(link::chunk_size, 0x5A);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(acknowledged(data_frame(chunk), responder.answer(data_frame(chunk)))) << i;
+  EXPECT_FALSE(acknowledged(reset_frame(), responder.answer(reset_frame())));
+  EXPECT_FALSE(responder.take_completed_board().has_value());
 }
 
 }  // namespace
