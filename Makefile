@@ -1,10 +1,14 @@
 # The two commands of the README, and the steps they are made of.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo check test test-asan bench format format-check clean
+.PHONY: all deps build build-asan build-fuzz demo check test test-asan fuzz fuzz-smoke bench \
+	format format-check clean
 
 all: build
 
@@ -29,9 +33,25 @@ test: build
 test-asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Every test: the normal build, the format check, then the whole suite again under the address
-# and undefined-behaviour sanitizers.
-check: test format-check test-asan
+# The libFuzzer targets of tests/fuzz, built by clang++ with the address and undefined-behaviour
+# sanitizers (the dialog is left out: nothing in it parses outside bytes).
+build-fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVEXA_FUZZ=ON -DVEXA_BUILD_GUI=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Each fuzz target over its committed corpus for a bounded number of inputs.
+fuzz-smoke: build-fuzz
+	ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS; new inputs stay in the build directory (FUZZ_MERGE=1 merges
+# those that add coverage into the committed corpus).
+fuzz: build-fuzz
+	bash tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every test: the normal build, the format check, the whole suite again under the address and
+# undefined-behaviour sanitizers, then a short run of each fuzz target.
+check: test format-check test-asan fuzz-smoke
 
 # Benchmarks, run on their own: their figures are printed, never asserted.
 bench: build
@@ -45,4 +65,4 @@ format-check: deps
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format iproute2 procps util-linux xvfb xauth curl tftpd-hpa
+  # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev) are only
+  # recommended by clang, so they are named.
+  clang libclang-rt-14-dev libfuzzer-14-dev
 )
 
 missing=()
