@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host_addresses.h"
 #include "platform/image_file.h"
 #include "platform/readiness.h"
 #include "platform/socket_library.h"
@@ -25,8 +24,13 @@ constexpr int data_socket_attempts = 1000;
 // Owns the sockets, the image and the waits; every rule is the transfer engine's.
 class BootServer {
  public:
-  BootServer(const BootServerConfig& config, DisplayOperations& display, const StopRequest* stop)
-      : config_(config), display_(display), stop_(stop), random_(std::random_device{}()) {}
+  BootServer(const BootServerConfig& config, DisplayOperations& display, const StopRequest* stop,
+             std::optional<BootSockets> sockets)
+      : config_(config),
+        display_(display),
+        stop_(stop),
+        random_(std::random_device{}()),
+        sockets_(std::move(sockets)) {}
 
   BootResult run();
 
@@ -40,8 +44,7 @@ class BootServer {
   void close_all();
   bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
 
-  std::optional<UdpSocket> open_socket(std::optional<Endpoint> bind_to, bool broadcast,
-                                       const char* role);
+  void drain_stale_datagrams();
   void error_box(std::string_view text) {
     display_.message_box(text, "Error", MessageIcon::error, MessageOwner::none);
   }
@@ -57,10 +60,7 @@ class BootServer {
   std::optional<SocketLibrary> library_;
   std::vector<std::uint8_t> image_;
   std::array<std::uint8_t, packet_buffer_size> received_{};
-  int interface_index_ = 0;
-  UdpSocket bootp_;
-  UdpSocket tftp_listen_;
-  UdpSocket trigger_;
+  std::optional<BootSockets> sockets_;
   UdpSocket data_;
   unsigned data_sockets_made_ = 0;
 };
@@ -71,7 +71,7 @@ BootResult BootServer::run() {
   rules.mac = config_.mac;
   rules.local = config_.local;
   rules.device = config_.device;
-  rules.interface_index = interface_index_;
+  rules.interface_index = sockets_->interface_index;
   rules.trigger = config_.ports.trigger;
   rules.silence_limit = config_.silence_limit;
   BootTransfer transfer(rules, image_, config_.log);
@@ -88,9 +88,7 @@ BootResult BootServer::run() {
 
 void BootServer::close_all() {
   data_.close();
-  tftp_listen_.close();
-  bootp_.close();
-  trigger_.close();
+  sockets_.reset();
   image_ = {};
   library_.reset();
 }
@@ -99,36 +97,31 @@ BootResult BootServer::set_up() {
   library_ = SocketLibrary::start();
   if (!library_) return BootResult::file_failed;
   if (const BootResult failed = load_image(); failed != BootResult::ok) return failed;
-
-  // The boot loader has no address yet and asks by limited broadcast, which a socket bound to a
-  // unicast address never sees on Linux: listen on the wildcard address with packet info, and
-  // take only what arrives on the interface that holds the local address.
-  const std::optional<HostAddress> local = interface_holding(config_.local);
-  if (!local) {
-    log("no interface holds the local address " + config_.local.to_string());
-    error_box(check_host_address);
-    return BootResult::bootp_socket;
+  if (!sockets_) {
+    BootSocketsFailure failure;
+    sockets_ = open_boot_sockets(config_.local, config_.ports, failure);
+    if (!sockets_) {
+      log(describe(failure, config_.local));
+      error_box(check_host_address);
+      return failure.result;
+    }
+  } else {
+    drain_stale_datagrams();
   }
-  interface_index_ = local->interface_index;
-  auto bootp = open_socket(Endpoint{Ipv4Address::any(), config_.ports.bootp}, true, "BOOTP");
-  if (!bootp || bootp->enable_packet_info()) {
-    error_box(check_host_address);
-    return BootResult::bootp_socket;
-  }
-  bootp_ = std::move(*bootp);
-  auto listen = open_socket(Endpoint{config_.local, config_.ports.tftp}, false, "TFTP");
-  if (!listen) {
-    error_box(check_host_address);
-    return BootResult::tftp_socket;
-  }
-  tftp_listen_ = std::move(*listen);
-  auto trigger = open_socket(std::nullopt, true, "trigger");
-  if (!trigger) {
-    error_box(check_host_address);
-    return BootResult::trigger_socket;
-  }
-  trigger_ = std::move(*trigger);
   return BootResult::ok;
+}
+
+// Sockets opened long before the run (during the channel boards) may hold datagrams from then:
+// they were meant for nobody this run serves.
+void BootServer::drain_stale_datagrams() {
+  constexpr int most = 10000;
+  for (int drained = 0; drained < most; ++drained) {
+    const Readiness ready =
+        wait_readable({&sockets_->bootp, &sockets_->tftp_listen}, std::chrono::milliseconds(0));
+    if (ready.error || ready.timed_out()) return;
+    if (ready.is_ready(0)) sockets_->bootp.receive_from(received_);
+    if (ready.is_ready(1)) sockets_->tftp_listen.receive_from(received_);
+  }
 }
 
 BootResult BootServer::load_image() {
@@ -157,27 +150,6 @@ BootResult BootServer::load_image() {
   return BootResult::ok;
 }
 
-std::optional<UdpSocket> BootServer::open_socket(std::optional<Endpoint> bind_to, bool broadcast,
-                                                 const char* role) {
-  std::error_code error;
-  UdpSocket socket = UdpSocket::open(error);
-  if (!error) error = socket.set_broadcast(broadcast);
-  // Several boot servers may share the BOOTP port on one host (each takes its own board's
-  // requests by MAC and interface).
-  if (!error && bind_to && bind_to->address == Ipv4Address::any()) {
-    error = socket.set_reuse_address(true);
-  }
-  if (!error && bind_to) error = socket.bind(*bind_to);
-  if (error) {
-    std::string reason = error.message();
-    if (error.value() == EACCES) reason += " (ports below 1024 need root or CAP_NET_BIND_SERVICE)";
-    log(std::string("cannot open the ") + role + " socket" +
-        (bind_to ? " on " + to_string(*bind_to) : std::string()) + ": " + reason);
-    return std::nullopt;
-  }
-  return socket;
-}
-
 // Waits for datagrams until the engine's next deadline, but never longer than one wait slice,
 // so the stop request is read at least that often. Whatever arrives is handed to the engine,
 // which alone decides what counts; deadlines are checked against the clock after every wait, so
@@ -189,15 +161,15 @@ BootResult BootServer::serve(BootTransfer& transfer) {
         std::chrono::ceil<std::chrono::milliseconds>(transfer.deadline() - now);
     const auto wait = std::clamp(until_deadline, std::chrono::milliseconds::zero(),
                                  std::chrono::duration_cast<std::chrono::milliseconds>(wait_slice));
-    const Readiness ready = wait_readable({&bootp_, &tftp_listen_, &data_}, wait);
+    const Readiness ready = wait_readable({&sockets_->bootp, &sockets_->tftp_listen, &data_}, wait);
     if (ready.error && ready.error != std::errc::interrupted) {
       // A wait that fails cannot be trusted to have waited: pause instead of spinning.
       std::this_thread::sleep_for(wait);
     } else if (!ready.error) {
-      if (ready.is_ready(0)) receive(transfer, BootSocket::bootp, bootp_);
+      if (ready.is_ready(0)) receive(transfer, BootSocket::bootp, sockets_->bootp);
       const unsigned data_sockets_before = data_sockets_made_;
       if (ready.is_ready(1) && !transfer.finished()) {
-        receive(transfer, BootSocket::tftp_listen, tftp_listen_);
+        receive(transfer, BootSocket::tftp_listen, sockets_->tftp_listen);
       }
       // A data socket made by a read request in this pass has not been waited on.
       if (ready.is_ready(2) && !transfer.finished() && data_sockets_made_ == data_sockets_before) {
@@ -243,13 +215,13 @@ void BootServer::apply(BootTransfer& transfer, const BootStep& step) {
     case BootSocket::bootp:
       // From the local address, port 67, on the device's interface, whatever the wildcard
       // socket would choose.
-      bootp_.send_from(send.bytes, send.to, config_.local, interface_index_);
+      sockets_->bootp.send_from(send.bytes, send.to, config_.local, sockets_->interface_index);
       break;
     case BootSocket::tftp_listen:
-      tftp_listen_.send_to(send.bytes, send.to);
+      sockets_->tftp_listen.send_to(send.bytes, send.to);
       break;
     case BootSocket::trigger:
-      trigger_.send_to(send.bytes, send.to);
+      sockets_->trigger.send_to(send.bytes, send.to);
       break;
     case BootSocket::data:
       data_.send_to(send.bytes, send.to);
@@ -281,7 +253,12 @@ bool BootServer::open_data_socket() {
 
 BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
                            const StopRequest* stop) {
-  return BootServer(config, display, stop).run();
+  return BootServer(config, display, stop, std::nullopt).run();
+}
+
+BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
+                           const StopRequest* stop, BootSockets sockets) {
+  return BootServer(config, display, stop, std::move(sockets)).run();
 }
 
 }  // namespace vexa::netboot

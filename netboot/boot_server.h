@@ -12,6 +12,7 @@
 #include "display/display_operations.h"
 #include "display/progress_sink.h"
 #include "netboot/boot_result.h"
+#include "netboot/boot_sockets.h"
 #include "netboot/boot_transfer.h"
 #include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
@@ -21,12 +22,6 @@
 #include "platform/stop_request.h"
 
 namespace vexa::netboot {
-
-struct BootPorts {
-  std::uint16_t bootp = bootp::server_port;
-  std::uint16_t tftp = tftp::server_port;
-  std::uint16_t trigger = trigger_port;
-};
 
 struct BootServerConfig {
   MacAddress mac{};
@@ -44,5 +39,9 @@ struct BootServerConfig {
 // window owns (caption "Error"); `stop` may be null.
 BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
                            const StopRequest* stop);
+// The same run on sockets opened beforehand for `config.local` and `config.ports` (see
+// open_boot_sockets); they are closed when it returns.
+BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
+                           const StopRequest* stop, BootSockets sockets);
 
 }  // namespace vexa::netboot

@@ -231,6 +231,22 @@ TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
   EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
 }
 
+TEST(BootServer, SocketsOpenedBeforeTheRunServeItAndWhatWaitedInThemIsDropped) {
+  Boot boot(29, 5000);
+  BootSocketsFailure failure;
+  std::optional<BootSockets> sockets =
+      open_boot_sockets(boot.config.local, boot.config.ports, failure);
+  ASSERT_TRUE(sockets) << describe(failure, boot.config.local);
+  {
+    // What arrived while the channel boards were programmed.
+    const Chatter chatter(29);
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_EQ(run_boot_server(boot.config, boot.display, nullptr, std::move(*sockets)),
+            BootResult::ok);
+  EXPECT_EQ(boot.sim.boot_report().image, boot.image_bytes);
+}
+
 TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;

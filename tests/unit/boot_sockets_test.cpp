@@ -1,0 +1,66 @@
+// Why the boot server's sockets could not be opened, in the words an operator is shown.
+
+#include "netboot/boot_sockets.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "tests/support/test_network.h"
+
+namespace vexa::netboot {
+namespace {
+
+constexpr Ipv4Address local{192, 168, 1, 1};
+
+TEST(BootSockets, FailuresAreDescribedWithTheirFix) {
+  struct Case {
+    BootSocketsFailure failure;
+    std::string expected_start;
+  };
+  const std::error_code access(EACCES, std::system_category());
+  const std::error_code busy(EADDRINUSE, std::system_category());
+  const std::error_code no_address(EADDRNOTAVAIL, std::system_category());
+  const std::error_code other(ENOBUFS, std::system_category());
+  const Case cases[] = {
+      {{BootResult::bootp_socket, "BOOTP", 67, {}},
+       "no interface of this host holds the address 192.168.1.1"},
+      {{BootResult::tftp_socket, "TFTP", 69, no_address},
+       "no interface of this host holds the address 192.168.1.1"},
+      {{BootResult::bootp_socket, "BOOTP", 67, access},
+       "UDP port 67 (BOOTP) needs root or CAP_NET_BIND_SERVICE; grant it with: sudo setcap "
+       "cap_net_bind_service=+ep /"},
+      {{BootResult::tftp_socket, "TFTP", 1, busy}, "UDP port 1 (TFTP) is held by another program"},
+      {{BootResult::trigger_socket, "trigger", 0, other}, "cannot open the trigger socket: "},
+  };
+  for (const Case& c : cases) {
+    const std::string text = describe(c.failure, local);
+    EXPECT_TRUE(text.starts_with(c.expected_start)) << text;
+  }
+}
+
+TEST(BootSockets, APortHeldByAnotherSocketNamesItsProgram) {
+  const Ipv4Address address = Ipv4Address::loopback();  // the held port is an ephemeral one
+  std::error_code error;
+  UdpSocket holder = UdpSocket::open(error);
+  ASSERT_FALSE(error || holder.bind({address, 0}));
+  Endpoint held;
+  ASSERT_FALSE(holder.local_endpoint(held));
+
+  BootPorts ports;
+  ports.bootp = vexa::testing::test_port(67);
+  ports.tftp = held.port;
+  BootSocketsFailure failure;
+  EXPECT_FALSE(open_boot_sockets(address, ports, failure));
+  EXPECT_EQ(failure.result, BootResult::tftp_socket);
+  std::string self;
+  std::getline(std::ifstream("/proc/self/comm"), self);
+  EXPECT_EQ(describe(failure, address), "UDP port " + std::to_string(held.port) +
+                                            " (TFTP) is held by another program (" + self +
+                                            ", pid " + std::to_string(getpid()) + ")");
+}
+
+}  // namespace
+}  // namespace vexa::netboot
