@@ -11,6 +11,9 @@ packages=(
   # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev) are only
   # recommended by clang, so they are named.
   clang libclang-rt-14-dev libfuzzer-14-dev
+  # JSON for the command line's output and for reading the firewall's rules; nft itself, which
+  # the network doctor reads the rules with (and its test sets a rule with).
+  nlohmann-json3-dev nftables
 )
 
 missing=()
