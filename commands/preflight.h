@@ -1,0 +1,55 @@
+#pragma once
+// What can be known about a full update before the device is touched: whether the main image can
+// be served, whether the local address is this host's, and whether the boot server's ports can
+// be bound on it. An update that would fail at the main board fails here instead, before the
+// four channel boards are rewritten, so a device is never left with new channel firmware and
+// old main firmware for a reason that was known from the start.
+//
+// The boot server's sockets stay bound from the check to the run, so no port found free can be
+// taken by another program while the channel boards are programmed.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/display_operations.h"
+#include "netboot/boot_sockets.h"
+#include "platform/ipv4_address.h"
+
+namespace vexa::commands {
+
+enum class Verdict { ok, warn, fail, not_checked };
+
+std::string_view verdict_name(Verdict verdict);
+
+struct Check {
+  std::string name;  // "main image", "local address", "boot ports", "device network", ...
+  Verdict verdict = Verdict::ok;
+  std::string detail;  // what was found, in plain words
+  std::string fix;     // what to do about it; empty when nothing is to be done
+};
+
+struct PreflightRequest {
+  std::filesystem::path main_image;
+  Ipv4Address local;
+  Ipv4Address device;
+  netboot::BootPorts ports;  // the protocol's own; other values only for tests
+};
+
+struct Preflight {
+  std::vector<Check> checks;
+  // Bound when every check passed; hand them to the Program command.
+  std::optional<netboot::BootSockets> boot_sockets;
+  // When a check failed: the box the later failure would have shown (caption "Error"), its text
+  // followed by the reason.
+  std::string failure_text;
+  bool passed() const { return failure_text.empty(); }
+};
+
+Preflight run_preflight(const PreflightRequest& request);
+
+// Shows the failure box of a pre-flight that did not pass; nothing when it passed.
+void show_preflight_failure(const Preflight& preflight, DisplayOperations& display);
+
+}  // namespace vexa::commands
