@@ -1,0 +1,31 @@
+#pragma once
+// The pre-flight as a report, plus what most often breaks a network boot: an interface that is
+// down or has no carrier, a firewall that drops the boot's ports, strict reverse-path filtering,
+// another program on the boot server's ports, a device that does not answer. One check per line,
+// each with its verdict and, when something is wrong, the fix.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/preflight.h"
+#include "netboot/boot_trigger.h"
+
+namespace vexa::commands {
+
+struct DoctorRequest {
+  Ipv4Address local;
+  Ipv4Address device;
+  std::optional<netboot::MacAddress> mac;  // checked when given
+  netboot::BootPorts ports;                // the protocol's own; other values only for tests
+  std::uint16_t link_port = 10;            // the device's command link
+  // Asks the device whether it is there (the connect request); empty to leave it out.
+  std::function<bool()> device_answers;
+};
+
+std::vector<Check> run_doctor(const DoctorRequest& request);
+
+bool any_failed(const std::vector<Check>& checks);
+
+}  // namespace vexa::commands
