@@ -19,16 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "bench/null_display.h"
 #include "link/channel_download.h"
 #include "link/channel_frames.h"
 #include "link/command_link.h"
+#include "tests/support/test_network.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace vexa;
-using vexa::bench::NullDisplay;
+using vexa::testing::Suite;
+using vexa::testing::test_net;
+
+// The bench's own loopback blocks, apart from every test's (see test_network.h).
+constexpr vexa::testing::TestNet download_net = test_net(Suite::channel_download_bench, 0);
+constexpr vexa::testing::TestNet ping_pong_net = test_net(Suite::channel_download_bench, 1);
 
 struct Options {
   std::string sim = "vexa-sim";
@@ -79,8 +84,9 @@ void wait_for_device(link::CommandLink& link, const std::string& device_ip) {
   link.set_receive_timeout_for_testing(std::chrono::milliseconds(100));
   for (int attempt = 0; attempt < 100; ++attempt) {
     link::put_connect_request(link.command());
-    link.send(device_ip);
-    if (link.receive(device_ip) == link::receive_result::ok && link.reply_acknowledges_command()) {
+    static_cast<void>(link.send(device_ip));
+    if (link.receive(device_ip) == link::LinkReceiveResult::ok &&
+        link.reply_acknowledges_command()) {
       link.set_receive_timeout_for_testing(link::receive_timeout);
       return;
     }
@@ -91,21 +97,20 @@ void wait_for_device(link::CommandLink& link, const std::string& device_ip) {
 
 double download_rate(const Options& options, const std::filesystem::path& image,
                      const std::filesystem::path& out) {
-  const std::string device_ip = "127.0.0.150";
+  const std::string device_ip = download_net.device_text();
   const pid_t sim = spawn({options.sim, "--device-ip", device_ip, "--link-port",
                            std::to_string(link_port()), "--out", out.string()});
   link::CommandLink link(null_log(), link_port());
-  if (link.open() != link::open_result::ok) std::exit(1);
+  if (link.open() != link::LinkOpenResult::ok) std::exit(1);
   wait_for_device(link, device_ip);
-  NullDisplay display;
   std::vector<double> rates;
   for (int run = 0; run < options.repeats; ++run) {
     const Clock::time_point start = Clock::now();
-    const unsigned result =
-        link::download_channel_board(link, display, {device_ip, image, 0}, nullptr);
+    const link::DownloadOutcome outcome =
+        link::download_channel_board(link, {device_ip, image, 0}, ProgressSink{}, nullptr);
     const std::chrono::duration<double> took = Clock::now() - start;
-    if (result != link::download_result::ok) {
-      std::fprintf(stderr, "download failed with result %u\n", result);
+    if (outcome.result != link::DownloadResult::ok) {
+      std::fprintf(stderr, "download failed with result %u\n", link::code_of(outcome.result));
       std::exit(1);
     }
     rates.push_back(static_cast<double>(exchanges_for(options.size)) / took.count());
@@ -127,7 +132,7 @@ double download_rate(const Options& options, const std::filesystem::path& image,
 }
 
 double ping_pong_rate(const Options& options) {
-  const Endpoint server{Ipv4Address{127, 0, 0, 151}, 20011};
+  const Endpoint server{ping_pong_net.device(), 20011};
   std::error_code error;
   UdpSocket echo = UdpSocket::open(error);
   if (error || echo.bind(server)) std::exit(1);

@@ -1,6 +1,6 @@
 #pragma once
-// The dialog without a window: the form's fields hold what the options gave, and every display
-// operation goes to an event sink.
+// The dialog without a window: every display operation goes to an event sink, and the fields keep
+// what the commands write into them.
 
 #include <array>
 #include <map>

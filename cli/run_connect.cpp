@@ -1,15 +1,13 @@
 #include "cli/cli_options.h"
 #include "commands/device_connection.h"
-#include "display/control_ids.h"
 
 namespace vexa::cli {
 
 int run_connect(const CommonOptions& options, const std::string& device_ip) {
   ConsoleDisplay display(make_sink(options));
-  display.set_control_text(control::device_ip_field, device_ip);
   link::CommandLink link(stderr_log());
   commands::DeviceConnection connection(link);
-  const commands::ConnectOutcome outcome = connection.on_connect_button(display);
+  const commands::ConnectOutcome outcome = connection.on_connect_button(device_ip, display);
   const bool found = outcome == commands::ConnectOutcome::connected;
   display.sink().result(
       std::string("\"command\":\"connect\",\"device_ip\":") + json_string(device_ip) +

@@ -5,7 +5,6 @@
 #include "cli/cli_options.h"
 #include "commands/device_connection.h"
 #include "commands/program_command.h"
-#include "display/control_ids.h"
 
 namespace vexa::cli {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 std::string results_json(const commands::ProgramReport& report) {
   std::string json = "\"channels\":[";
   for (std::size_t board = 0; board < report.channels.size(); ++board) {
-    json += (board > 0 ? "," : "") + std::to_string(report.channels[board]);
+    json += (board > 0 ? "," : "") + std::to_string(link::code_of(report.channels[board]));
   }
   json += "],\"main\":";
   json += report.main_attempted ? std::to_string(netboot::code_of(report.main)) : "null";
@@ -32,9 +31,6 @@ bool take_image(ImageKind kind, const std::optional<std::string>& picked, ImageP
 
 int run_program(const CommonOptions& options, const ProgramOptions& program) {
   ConsoleDisplay display(make_sink(options));
-  display.set_control_text(control::mac_field, program.mac);
-  display.set_control_text(control::device_ip_field, program.device_ip);
-  display.set_control_text(control::local_ip_field, program.local_ip);
 
   // The images the dialog would start with, taken unchecked, unless the options name others.
   ImagePaths images;
@@ -44,9 +40,13 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
     return exit_status::usage;
   }
 
+  const commands::ProgramRequest request{program.mac, program.device_ip, program.local_ip,
+                                         images.main, images.channel};
+
   link::CommandLink link(stderr_log());
   commands::DeviceConnection connection(link);
-  if (connection.on_connect_button(display) != commands::ConnectOutcome::connected) {
+  if (connection.on_connect_button(request.device_ip, display) !=
+      commands::ConnectOutcome::connected) {
     display.sink().result("\"command\":\"program\",\"connected\":false,\"ok\":false",
                           "program: no device at " + program.device_ip);
     return interrupt_request().is_raised() ? exit_status::stopped : exit_status::failed;
@@ -57,7 +57,7 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
       std::chrono::duration<double>(program.boot_timeout_seconds));
   settings.log = stderr_log();
   const commands::ProgramReport report =
-      commands::run_program(display, link, images, settings, &interrupt_request());
+      commands::run_program(request, display, link, settings, &interrupt_request());
   link.close();
 
   const bool ok = report.all_programmed();

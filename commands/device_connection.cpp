@@ -27,7 +27,8 @@ void enable_all(DisplayOperations& display, std::span<const int> ids, bool enabl
 
 }  // namespace
 
-ConnectOutcome DeviceConnection::on_connect_button(DisplayOperations& display) {
+ConnectOutcome DeviceConnection::on_connect_button(std::string_view device_ip,
+                                                   DisplayOperations& display) {
   link_.clear_reply_status();
   if (connected_) {
     link_.close();
@@ -35,7 +36,7 @@ ConnectOutcome DeviceConnection::on_connect_button(DisplayOperations& display) {
     show_disconnected(display);
     return ConnectOutcome::disconnected;
   }
-  if (try_connect(display)) {
+  if (try_connect(device_ip)) {
     connected_ = true;
     show_connected(display);
     return ConnectOutcome::connected;
@@ -44,12 +45,13 @@ ConnectOutcome DeviceConnection::on_connect_button(DisplayOperations& display) {
   return ConnectOutcome::no_device;
 }
 
-bool DeviceConnection::try_connect(DisplayOperations& display) {
-  const std::string device_ip = read_ip_field(display, control::device_ip_field);
-  if (link_.open() != link::open_result::ok) return false;
+bool DeviceConnection::try_connect(std::string_view device_ip) {
+  if (link_.open() != link::LinkOpenResult::ok) return false;
   link::put_connect_request(link_.command());
-  link_.send(device_ip);  // a request that did not leave shows up as a missing reply
-  if (link_.receive(device_ip) != link::receive_result::ok || !link_.reply_acknowledges_command()) {
+  // A request that did not leave shows up as a missing reply.
+  static_cast<void>(link_.send(device_ip));
+  if (link_.receive(device_ip) != link::LinkReceiveResult::ok ||
+      !link_.reply_acknowledges_command()) {
     link_.close();
     return false;
   }

@@ -2,6 +2,8 @@
 // The Connect button: while not connected it opens the link and asks the device whether it is
 // there; while connected it closes the link. Either way it switches the dialog's controls.
 
+#include <string_view>
+
 #include "display/display_operations.h"
 #include "link/command_link.h"
 
@@ -13,13 +15,15 @@ class DeviceConnection {
  public:
   explicit DeviceConnection(link::CommandLink& link) : link_(link) {}
 
-  // The handler of a click on the Connect button (control 1000).
-  ConnectOutcome on_connect_button(DisplayOperations& display);
+  // The handler of a click on the Connect button (control 1000). `device_ip` is the text of the
+  // Device IP Address field: where a connect attempt looks for the device. A click while
+  // connected disconnects whatever it says.
+  ConnectOutcome on_connect_button(std::string_view device_ip, DisplayOperations& display);
 
   bool connected() const { return connected_; }
 
  private:
-  bool try_connect(DisplayOperations& display);
+  bool try_connect(std::string_view device_ip);
   void show_connected(DisplayOperations& display);
   void show_no_device(DisplayOperations& display);
   void show_disconnected(DisplayOperations& display);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace vexa::commands {
 
 // "TTD %03d.%03d sec" with whole seconds and milliseconds: 34200 ms reads "TTD 034.200 sec",
@@ -14,15 +16,15 @@ std::string elapsed_text(std::uint32_t milliseconds);
 
 class Stopwatch {
  public:
-  Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+  explicit Stopwatch(const Clock& clock) : clock_(clock), start_(clock.now()) {}
   std::uint32_t milliseconds() const {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - start_)
-                                          .count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_).count());
   }
 
  private:
-  std::chrono::steady_clock::time_point start_;
+  const Clock& clock_;
+  Clock::time_point start_;
 };
 
 }  // namespace vexa::commands

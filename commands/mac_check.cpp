@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "display/control_ids.h"
-
 namespace vexa::commands {
 namespace {
 
@@ -65,8 +63,8 @@ bool is_invalid_mac(const netboot::MacAddress& mac) {
          std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
 
-netboot::MacAddress mac_check(DisplayOperations& display) {
-  const netboot::MacAddress mac = scan_mac_text(display.control_text(control::mac_field));
+netboot::MacAddress mac_check(std::string_view mac_text, DisplayOperations& display) {
+  const netboot::MacAddress mac = scan_mac_text(mac_text);
   if (is_invalid_mac(mac)) display.message_box("Invalid MAC Address", "Error", MessageIcon::error);
   return mac;
 }

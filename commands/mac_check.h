@@ -16,8 +16,8 @@ netboot::MacAddress scan_mac_text(std::string_view text);
 
 bool is_invalid_mac(const netboot::MacAddress& mac);
 
-// Reads the MAC field (control 1024), warns with "Invalid MAC Address" (caption "Error", error
-// icon) for all 0x00 or all 0xFF, and returns the bytes whatever they are.
-netboot::MacAddress mac_check(DisplayOperations& display);
+// Scans the text of the MAC field, warns with "Invalid MAC Address" (caption "Error", error icon)
+// for all 0x00 or all 0xFF, and returns the bytes whatever they are.
+netboot::MacAddress mac_check(std::string_view mac_text, DisplayOperations& display);
 
 }  // namespace vexa::commands

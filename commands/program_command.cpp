@@ -3,29 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "commands/elapsed_time.h"
 #include "commands/mac_check.h"
 #include "display/control_ids.h"
-#include "link/channel_download.h"
 
 namespace vexa::commands {
 namespace {
 
 bool raised(const StopRequest* stop) {
   return stop != nullptr && stop->is_raised();
-}
-
-// Sleeps for `pause`, waking early when the stop request is raised.
-void pause_unless_stopped(std::chrono::milliseconds pause, const StopRequest* stop) {
-  constexpr std::chrono::milliseconds slice{20};
-  const auto until = std::chrono::steady_clock::now() + pause;
-  while (!raised(stop)) {
-    const auto left = until - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, slice));
-  }
 }
 
 Ipv4Address address_of(const std::string& text) {
@@ -43,18 +30,18 @@ std::string numbered(const char* format, unsigned number) {
 
 bool ProgramReport::all_programmed() const {
   return !stopped && main_attempted && main == netboot::BootResult::ok &&
-         std::all_of(channels.begin(), channels.end(), [](unsigned r) { return r == 0; });
+         std::all_of(channels.begin(), channels.end(),
+                     [](link::DownloadResult r) { return r == link::DownloadResult::ok; });
 }
 
-ProgramReport run_program(DisplayOperations& display, link::CommandLink& link,
-                          const ImagePaths& images, const ProgramSettings& settings,
+ProgramReport run_program(const ProgramRequest& request, DisplayOperations& display,
+                          link::CommandLink& link, const ProgramSettings& settings,
                           const StopRequest* stop) {
+  Clock& clock = *settings.clock;
   ProgramReport report;
-  const netboot::MacAddress mac = mac_check(display);
-  const std::string device_ip = read_ip_field(display, control::device_ip_field);
-  const std::string local_ip = read_ip_field(display, control::local_ip_field);
-  const Ipv4Address local = address_of(local_ip);
-  const Ipv4Address device = address_of(device_ip);
+  const netboot::MacAddress mac = mac_check(request.mac, display);
+  const Ipv4Address local = address_of(request.local_ip);
+  const Ipv4Address device = address_of(request.device_ip);
   for (unsigned board = 0; board < board_count; ++board) {
     display.set_progress(board, 0);
     display.set_status_label(board, "");
@@ -66,18 +53,23 @@ ProgramReport run_program(DisplayOperations& display, link::CommandLink& link,
       return report;
     }
     display.set_status_pane(0, numbered("Programming CHANNEL %u BOARD...", board + 1));
-    const Stopwatch watch;
+    const Stopwatch watch(clock);
     display.set_status_label(board, "Updating...");
-    const unsigned result =
-        link::download_channel_board(link, display, {device_ip, images.channel, board}, stop);
-    report.channels[board] = result;
-    if (result == link::download_result::ok) display.set_status_label(board, "DONE!");
-    if (result == link::download_result::no_reply) display.set_status_label(board, "BRD_TIMEOUT");
+    const link::DownloadOutcome outcome = link::download_channel_board(
+        link, {request.device_ip, request.channel_image, board},
+        [&display, board](unsigned position) { display.set_progress(board, position); }, stop);
+    report.channels[board] = outcome.result;
+    // The download words its own refusals; the caller words success and silence.
+    if (!outcome.label.empty()) display.set_status_label(board, outcome.label);
+    if (outcome.result == link::DownloadResult::ok) display.set_status_label(board, "DONE!");
+    if (outcome.result == link::DownloadResult::no_reply) {
+      display.set_status_label(board, "BRD_TIMEOUT");
+    }
     display.set_status_pane(1, elapsed_text(watch.milliseconds()));
-    if (result == link::download_result::ok) {
+    if (outcome.result == link::DownloadResult::ok) {
       display.set_status_pane(0, numbered("CHANNEL %u BOARD Programmed Succesfully", board + 1));
     }
-    pause_unless_stopped(settings.pause_after_board, stop);
+    clock.pause(pause_after_board, stop);
   }
   if (raised(stop)) {
     report.stopped = true;
@@ -86,13 +78,13 @@ ProgramReport run_program(DisplayOperations& display, link::CommandLink& link,
 
   display.set_status_pane(0, "Programming MAIN BOARD...");
   display.set_progress(main_board, 1);
-  const Stopwatch watch;
+  const Stopwatch watch(clock);
   display.set_status_label(main_board, "Updating...");
   netboot::BootServerConfig boot;
   boot.mac = mac;
   boot.local = local;
   boot.device = device;
-  boot.image = images.main;
+  boot.image = request.main_image;
   boot.silence_limit = settings.boot_silence_limit;
   boot.ports = settings.boot_ports;
   boot.log = settings.log;

@@ -5,38 +5,53 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <string>
 
-#include "app/file_selection.h"
 #include "display/display_operations.h"
+#include "link/channel_download.h"
 #include "link/command_link.h"
 #include "netboot/boot_server.h"
+#include "platform/clock.h"
 #include "platform/stop_request.h"
 
 namespace vexa::commands {
 
 inline constexpr unsigned channel_board_count = 4;
+// The pause after each channel board, which gives the board time to restart before the link
+// carries the next one's commands.
+inline constexpr std::chrono::milliseconds pause_after_board{1000};
+
+// What the operator asked for, as the front end read it: the dialog's fields and chosen images,
+// or the command line's options.
+struct ProgramRequest {
+  std::string mac;        // the MAC text, read as the MAC check scans it
+  std::string device_ip;  // dotted decimal: the connected device, and the address it boots with
+  std::string local_ip;   // dotted decimal: this host's address on the device's network
+  std::filesystem::path main_image;
+  std::filesystem::path channel_image;
+};
 
 struct ProgramSettings {
-  // The pause after each channel board, which gives the board time to restart.
-  std::chrono::milliseconds pause_after_board{1000};
   std::chrono::milliseconds boot_silence_limit = netboot::default_silence_limit;
   netboot::BootPorts boot_ports;  // the protocol's own; other values only for tests
   LogSink log;                    // the boot server's diagnostic lines
+  // Times each board and takes the pauses between them; it must outlive the run.
+  Clock* clock = &system_clock();
 };
 
 struct ProgramReport {
-  std::array<unsigned, channel_board_count> channels{};  // download results (0 = programmed)
-  netboot::BootResult main = netboot::BootResult::ok;    // boot server result
+  std::array<link::DownloadResult, channel_board_count> channels{};  // ok = programmed
+  netboot::BootResult main = netboot::BootResult::ok;                // boot server result
   bool main_attempted = false;
   bool stopped = false;  // the stop request ended the run early
   bool all_programmed() const;
 };
 
-// The Program button (control 1011). Reads the MAC and address fields through `display`, uses the
-// open command link for the channel boards, and reads `stop` between boards, during the pauses
-// and inside the download and the boot server.
-ProgramReport run_program(DisplayOperations& display, link::CommandLink& link,
-                          const ImagePaths& images, const ProgramSettings& settings,
+// The Program button (control 1011). Uses the open command link for the channel boards, and
+// reads `stop` between boards, during the pauses and inside the download and the boot server.
+ProgramReport run_program(const ProgramRequest& request, DisplayOperations& display,
+                          link::CommandLink& link, const ProgramSettings& settings,
                           const StopRequest* stop);
 
 }  // namespace vexa::commands

@@ -38,13 +38,14 @@ unsigned broadcast_ip_reset(const netboot::MacAddress& mac,
   return sent;
 }
 
-unsigned run_reset_ip(DisplayOperations& display, const LogSink& log, std::uint16_t port) {
-  const netboot::MacAddress mac = mac_check(display);
+unsigned run_reset_ip(std::string_view mac_text, DisplayOperations& display,
+                      const ResetIpSettings& settings) {
+  const netboot::MacAddress mac = mac_check(mac_text, display);
   unsigned sent = 0;
   if (const std::optional<SocketLibrary> library = SocketLibrary::start()) {
     std::error_code error;
-    const std::vector<HostAddress> addresses = host_ipv4_addresses(error);
-    if (!error) sent = broadcast_ip_reset(mac, addresses, port, log);
+    const std::vector<HostAddress> addresses = settings.host_addresses(error);
+    if (!error) sent = broadcast_ip_reset(mac, addresses, settings.port, settings.log);
   }
   if (sent > 0) {
     display.message_box("IP Reset Packet sent!", "Reset", MessageIcon::information);

@@ -6,23 +6,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
-#include "display/display_operations.h"
+#include "display/progress_sink.h"
 #include "link/command_link.h"
 #include "platform/stop_request.h"
 
 namespace vexa::link {
 
-namespace download_result {
-inline constexpr unsigned ok = 0;
-inline constexpr unsigned start_refused = 1;  // "ERR_PGM02"
-inline constexpr unsigned file_failed = 2;    // "ERR_PCH01"
-inline constexpr unsigned size_refused = 3;   // "ERR_DNLD0xx"
-inline constexpr unsigned refused = 4;        // a data or the reset command
-inline constexpr unsigned no_reply = 10;
-inline constexpr unsigned stopped = 11;  // the stop request was raised between two commands
-}  // namespace download_result
+// The download's results, with the protocol's numbers.
+enum class [[nodiscard]] DownloadResult : std::uint8_t{
+    ok = 0,
+    start_refused = 1,  // "ERR_PGM02"
+    file_failed = 2,    // "ERR_PCH01"
+    size_refused = 3,   // "ERR_DNLD0xx"
+    refused = 4,        // a data or the reset command
+    no_reply = 10,
+    stopped = 11,  // the stop request was raised between two commands
+};
+
+constexpr unsigned code_of(DownloadResult result) {
+  return static_cast<unsigned>(result);
+}
 
 struct DownloadRequest {
   std::string_view device_ip;
@@ -30,9 +36,16 @@ struct DownloadRequest {
   std::uint32_t board = 0;  // 0..3 for channel boards 1..4
 };
 
-// Runs the download; writes the board's progress bar and, on a refusal or a bad file, its status
-// label. The link stays open whatever happens. `stop` may be null.
-unsigned download_channel_board(CommandLink& link, DisplayOperations& display,
-                                const DownloadRequest& request, const StopRequest* stop);
+struct [[nodiscard]] DownloadOutcome {
+  DownloadResult result = DownloadResult::ok;
+  // The board's own error code for its status label, after a refusal ("ERR_DNLD103"...) or a
+  // file that cannot be sent ("ERR_PCH01"). Empty for the results the caller words itself.
+  std::string label;
+};
+
+// Runs the download, moving `progress` (which may be empty) from the first full chunk to 100.
+// The link stays open whatever happens. `stop` may be null.
+DownloadOutcome download_channel_board(CommandLink& link, const DownloadRequest& request,
+                                       const ProgressSink& progress, const StopRequest* stop);
 
 }  // namespace vexa::link

@@ -8,8 +8,6 @@
 namespace vexa::link {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The address the link talks to. A text that is no IPv4 address names nobody: sends fail and
 // every datagram is dropped, so the exchange ends as a missing reply.
 std::optional<Endpoint> device_endpoint(std::string_view device_ip, std::uint16_t port) {
@@ -20,7 +18,8 @@ std::optional<Endpoint> device_endpoint(std::string_view device_ip, std::uint16_
 
 }  // namespace
 
-CommandLink::CommandLink(LogSink log, std::uint16_t port) : log_(std::move(log)), port_(port) {}
+CommandLink::CommandLink(LogSink log, std::uint16_t port, Clock& clock)
+    : log_(std::move(log)), port_(port), clock_(clock) {}
 
 void CommandLink::set_receive_timeout_for_testing(std::chrono::milliseconds timeout) {
   timeout_ = timeout;
@@ -33,20 +32,21 @@ void CommandLink::log_error(std::string_view what, int code) {
   log_(line);
 }
 
-unsigned CommandLink::open() {
+LinkOpenResult CommandLink::open() {
   close();
   library_ = SocketLibrary::start();
-  if (!library_) return open_result::library_failed;
+  if (!library_) return LinkOpenResult::library_failed;
   std::error_code error;
   socket_ = UdpSocket::open(error);
   // Broadcast stays off so a mistyped broadcast address cannot reach every device on the net.
   if (!error) error = socket_.set_broadcast(false);
-  if (!error) error = socket_.set_receive_timeout(receive_timeout);
+  // The link's own window, which a test may have shortened before the link was opened.
+  if (!error) error = socket_.set_receive_timeout(timeout_);
   if (error) {
     close();
-    return open_result::socket_failed;
+    return LinkOpenResult::socket_failed;
   }
-  return open_result::ok;
+  return LinkOpenResult::ok;
 }
 
 void CommandLink::close() {
@@ -54,72 +54,74 @@ void CommandLink::close() {
   library_.reset();
 }
 
-unsigned CommandLink::send(std::string_view device_ip) {
+LinkSendResult CommandLink::send(std::string_view device_ip) {
   const std::optional<Endpoint> device = device_endpoint(device_ip, port_);
   if (!device) {
     log_error("send failed: ", EDESTADDRREQ);
-    return send_result::failed;
+    return LinkSendResult::failed;
   }
   const SendResult sent = socket_.send_to(command_, *device);
   if (sent.error) {
     log_error("send failed: ", sent.error.value());
-    return send_result::failed;
+    return LinkSendResult::failed;
   }
-  return send_result::ok;
+  return LinkSendResult::ok;
 }
 
 // The fast path is one blocking read bounded by the socket's receive time-out, so an exchange
 // costs no more system calls than the send and the read. Only when a stranger's datagram (or a
-// signal) cuts a read short is the time-out shortened to what is left of the one window.
-unsigned CommandLink::receive(std::string_view device_ip) {
+// signal) cuts a read short is the time-out shortened to what is left of the one window, and put
+// back once the exchange is over.
+LinkReceiveResult CommandLink::receive(std::string_view device_ip) {
   const std::optional<Endpoint> device = device_endpoint(device_ip, port_);
-  const Clock::time_point deadline = Clock::now() + timeout_;
+  const ReplyWindow window(device ? std::optional(device->address) : std::nullopt, clock_.now(),
+                           timeout_);
   bool shortened = false;
-  const auto finish = [&](unsigned result) {
+  const auto finish = [&](LinkReceiveResult result) {
     if (shortened) socket_.set_receive_timeout(timeout_);
     return result;
+  };
+  const auto fail = [&](int code) {
+    log_error("recv failed with error: ", code);
+    return finish(LinkReceiveResult::failed);
   };
   for (;;) {
     // Read into a scratch frame first: a datagram from a stranger must not touch the reply.
     const ReceiveResult got = socket_.receive_from(scratch_);
     if (got.error) {
       const int code = got.error.value();
-      if (code == EAGAIN || code == EWOULDBLOCK) {
-        log_error("recv failed with error: ", ETIMEDOUT);
-        return finish(receive_result::failed);
+      // The socket's time-out is what is left of the window: when it runs out, so has the window.
+      if (code == EAGAIN || code == EWOULDBLOCK) return fail(ETIMEDOUT);
+      if (code != EINTR) return fail(code);
+    } else {
+      switch (window.on_datagram(got.from, got.length, got.truncated, clock_.now())) {
+        case WindowVerdict::reply:
+          return finish(accept(got));
+        case WindowVerdict::too_long:
+          return fail(EMSGSIZE);
+        case WindowVerdict::timed_out:
+          return fail(ETIMEDOUT);
+        case WindowVerdict::ignored:
+          break;
       }
-      if (code != EINTR) {
-        log_error("recv failed with error: ", code);
-        return finish(receive_result::failed);
-      }
-    } else if (device && got.from.address == device->address) {
-      // Only the device's address is the reply; its source port is not looked at.
-      return finish(accept(got));
     }
-    const Clock::duration left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) {
-      log_error("recv failed with error: ", ETIMEDOUT);
-      return finish(receive_result::failed);
-    }
-    socket_.set_receive_timeout(std::chrono::ceil<std::chrono::milliseconds>(left));
+    const Clock::time_point now = clock_.now();
+    if (window.over(now)) return fail(ETIMEDOUT);
+    socket_.set_receive_timeout(std::chrono::ceil<std::chrono::milliseconds>(window.left(now)));
     shortened = true;
   }
 }
 
-unsigned CommandLink::accept(const ReceiveResult& got) {
-  if (got.truncated) {
-    log_error("recv failed with error: ", EMSGSIZE);
-    return receive_result::failed;
-  }
+LinkReceiveResult CommandLink::accept(const ReceiveResult& got) {
   if (got.length == 0) {
     log_("Connection closed\n");
-    return receive_result::ok;
+    return LinkReceiveResult::ok;
   }
   std::copy_n(scratch_.begin(), got.length, reply_.begin());
   char line[48];
   std::snprintf(line, sizeof line, "Bytes received: %zu\n", got.length);
   log_(line);
-  return receive_result::ok;
+  return LinkReceiveResult::ok;
 }
 
 }  // namespace vexa::link

@@ -8,46 +8,60 @@
 #include <string_view>
 
 #include "link/command_frame.h"
+#include "link/reply_window.h"
+#include "platform/clock.h"
 #include "platform/log_sink.h"
 #include "platform/socket_library.h"
 #include "platform/udp_socket.h"
 
 namespace vexa::link {
 
-inline constexpr std::chrono::milliseconds receive_timeout{3000};
+// The link's results carry the protocol's numbers, which the logs and the command line show.
+enum class [[nodiscard]] LinkOpenResult : std::uint8_t{
+    ok = 0,
+    library_failed = 1,  // the socket library did not start
+    socket_failed = 4,   // the socket cannot be created, or an option cannot be set
+};
 
-namespace open_result {
-inline constexpr unsigned ok = 0;
-inline constexpr unsigned library_failed = 1;
-inline constexpr unsigned socket_failed = 4;
-}  // namespace open_result
+enum class [[nodiscard]] LinkSendResult : std::uint8_t{
+    ok = 0,
+    failed = 1,  // logged; nobody acts on it, as a frame that did not leave shows as no reply
+};
 
-namespace send_result {
-inline constexpr unsigned ok = 0;
-inline constexpr unsigned failed = 1;
-}  // namespace send_result
+enum class [[nodiscard]] LinkReceiveResult : std::uint8_t{
+    ok = 0,      // a reply of any length, zero included
+    failed = 2,  // the time-out, a socket error or a reply longer than 64 bytes
+};
 
-namespace receive_result {
-inline constexpr unsigned ok = 0;
-inline constexpr unsigned failed = 2;  // time-out included
-}  // namespace receive_result
+constexpr unsigned code_of(LinkOpenResult result) {
+  return static_cast<unsigned>(result);
+}
+constexpr unsigned code_of(LinkSendResult result) {
+  return static_cast<unsigned>(result);
+}
+constexpr unsigned code_of(LinkReceiveResult result) {
+  return static_cast<unsigned>(result);
+}
 
 class CommandLink {
  public:
-  explicit CommandLink(LogSink log, std::uint16_t port = device_port);
+  // `clock` times the reply window; it must outlive the link.
+  explicit CommandLink(LogSink log, std::uint16_t port = device_port,
+                       Clock& clock = system_clock());
 
-  // Results as in open_result. On failure neither the socket nor a library reference is held.
-  unsigned open();
+  // On failure neither the socket nor a library reference is held.
+  LinkOpenResult open();
   // Closes the socket and releases the library reference, if held.
   void close();
   bool is_open() const { return socket_.is_open(); }
 
   // Sends all 64 bytes of the command frame to the device named by the dotted-decimal text.
-  unsigned send(std::string_view device_ip);
-  // Reads the device's next reply into the reply frame. A datagram from any other address is
-  // dropped and the wait goes on within the same 3000 ms; an empty reply is a good read that
-  // leaves the frame as it was; a reply longer than 64 bytes is a failure.
-  unsigned receive(std::string_view device_ip);
+  LinkSendResult send(std::string_view device_ip);
+  // Reads the device's next reply into the reply frame, under the rule of ReplyWindow: a
+  // datagram from any other address is dropped and the wait goes on within the same window; an
+  // empty reply is a good read that leaves the frame as it was; a reply longer than 64 bytes is
+  // a failure.
+  LinkReceiveResult receive(std::string_view device_ip);
 
   Frame& command() { return command_; }
   const Frame& command() const { return command_; }
@@ -57,16 +71,18 @@ class CommandLink {
   void clear_reply_status() { reply_[0] = reply_[1] = 0; }
   bool reply_acknowledges_command() const { return acknowledges(command_[0], reply_[0]); }
 
-  // For the tests: how long a receive waits. The protocol's own value is receive_timeout.
+  // For the tests: how long a receive waits, whether set before or after open(). The protocol's
+  // own value is receive_timeout.
   void set_receive_timeout_for_testing(std::chrono::milliseconds timeout);
 
  private:
   void log_error(std::string_view what, int code);
-  // Judges a datagram from the device: copies it into the reply frame and logs it.
-  unsigned accept(const ReceiveResult& got);
+  // Copies the device's reply into the reply frame and logs it.
+  LinkReceiveResult accept(const ReceiveResult& got);
 
   LogSink log_;
   std::uint16_t port_;
+  Clock& clock_;
   std::chrono::milliseconds timeout_ = receive_timeout;
   std::optional<SocketLibrary> library_;
   UdpSocket socket_;

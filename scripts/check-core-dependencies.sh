@@ -19,7 +19,7 @@ declare -A forbidden=(
   [display]='app|cli|commands|link|netboot|sim|tests'
   [link]='app|cli|commands|netboot|sim|tests'
   [netboot]='app|cli|commands|link|sim|tests'
-  [commands]='app/qt|cli|sim|tests'
+  [commands]='app|cli|sim|tests'
 )
 for folder in "${!forbidden[@]}"; do
   hits=$(grep -rnE "#include\s*\"(${forbidden[$folder]})/" "$folder" 2>/dev/null || true)

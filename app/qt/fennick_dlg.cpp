@@ -57,6 +57,7 @@ CFennickDlg::CFennickDlg(QWidget* parent)
   OnInitDialog();
 
   program_settings_.log = stdout_log();
+  reset_ip_settings_.log = stdout_log();
   pick_file_ = [this] { return pickImageFile(this); };
   confirm_stop_ = [this] {
     return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
@@ -187,6 +188,10 @@ void CFennickDlg::setProgramSettings(const commands::ProgramSettings& settings) 
   program_settings_ = settings;
 }
 
+void CFennickDlg::setResetIpSettings(const commands::ResetIpSettings& settings) {
+  reset_ip_settings_ = settings;
+}
+
 void CFennickDlg::done(int result) {
   if (!commandRunning()) {
     QDialog::done(result);
@@ -247,16 +252,21 @@ void CFennickDlg::openAboutBox() {
   about.exec();
 }
 
+// The handlers read the fields here, on the user-interface thread, when the button is clicked;
+// the command runs on the worker with what they held. Nothing can change them meanwhile, as the
+// window takes no input until the command ends.
 void CFennickDlg::onConnectClicked() {
-  runCommand([this](DisplayOperations& display, const StopRequest&) {
-    connection_.on_connect_button(display);
+  runCommand([this, device_ip = read_ip_field(*display_, control::device_ip_field)](
+                 DisplayOperations& display, const StopRequest&) {
+    connection_.on_connect_button(device_ip, display);
   });
 }
 
 // Needs no connection and leaves the command link alone, so an open link stays usable.
 void CFennickDlg::onResetIpClicked() {
-  runCommand([](DisplayOperations& display, const StopRequest&) {
-    commands::run_reset_ip(display, stdout_log());
+  runCommand([mac = display_->control_text(control::mac_field), settings = reset_ip_settings_](
+                 DisplayOperations& display, const StopRequest&) {
+    commands::run_reset_ip(mac, display, settings);
   });
 }
 
@@ -264,13 +274,16 @@ void CFennickDlg::onBrowseMainClicked() {
   browseFor(ImageKind::main);
 }
 
-// The run uses the link that Connect opened. It gets its own copy of the image paths and the
-// settings, so the worker never reads what this thread owns; nothing can change them during the
-// run anyway, as the window takes no input until it ends.
+// The run uses the link that Connect opened. It gets its own copy of the request and the
+// settings, so the worker never reads what this thread owns.
 void CFennickDlg::onProgramClicked() {
-  runCommand([this, images = image_paths_, settings = program_settings_](DisplayOperations& display,
-                                                                         const StopRequest& stop) {
-    commands::run_program(display, link_, images, settings, &stop);
+  commands::ProgramRequest request{display_->control_text(control::mac_field),
+                                   read_ip_field(*display_, control::device_ip_field),
+                                   read_ip_field(*display_, control::local_ip_field),
+                                   image_paths_.main, image_paths_.channel};
+  runCommand([this, request = std::move(request), settings = program_settings_](
+                 DisplayOperations& display, const StopRequest& stop) {
+    commands::run_program(request, display, link_, settings, &stop);
   });
 }
 

@@ -18,6 +18,7 @@
 #include "app/qt/message_presenter.h"
 #include "commands/device_connection.h"
 #include "commands/program_command.h"
+#include "commands/reset_ip_command.h"
 #include "display/control_ids.h"
 #include "link/command_link.h"
 #include "platform/stop_request.h"
@@ -68,8 +69,11 @@ class CFennickDlg final : public QDialog {
   // Test seam: who answers the Browse buttons in place of the file-open dialog.
   void setFilePicker(FilePicker picker);
   // Test seam: the settings the Program button runs with (the boot server's ports, its log, the
-  // pauses). A run takes the settings that hold when it starts.
+  // clock that takes the pauses). A run takes the settings that hold when it starts.
   void setProgramSettings(const commands::ProgramSettings& settings);
+  // Test seam: the settings Reset IP Address runs with (where it finds the addresses it sends
+  // from, in place of the host's interfaces; the port; its log).
+  void setResetIpSettings(const commands::ResetIpSettings& settings);
 
   // Every way of closing ends here (Escape, Enter outside a push button, the close box).
   void done(int result) override;
@@ -110,6 +114,7 @@ class CFennickDlg final : public QDialog {
   std::unique_ptr<QtDisplay> display_;
   ImagePaths image_paths_;
   commands::ProgramSettings program_settings_;
+  commands::ResetIpSettings reset_ip_settings_;
   FilePicker pick_file_;
   std::function<bool()> confirm_stop_;
   bool asking_to_stop_ = false;

@@ -15,6 +15,7 @@
 #include "display/control_ids.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/test_network.h"
 
 using namespace std::chrono_literals;
@@ -22,22 +23,34 @@ using vexa::MessageIcon;
 using vexa::gui::CFennickDlg;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::controlAs;
+using vexa::testing::Suite;
+using vexa::testing::TestNet;
 
 namespace {
+
+// This file's blocks: one per test, one per row of a table test.
+enum Block : int {
+  outcomes,  // one per outcome: 0..3
+  no_input_while_running = outcomes + 4,
+  closing,  // one per way of closing: 5..7
+};
+
+TestNet net(int block) {
+  return vexa::testing::test_net(Suite::gui_connect, static_cast<unsigned>(block));
+}
 
 constexpr int generous_ms = 15000;
 constexpr std::array connected_only{1010, 1011, 1012, 1013, 1014};
 constexpr std::array address_fields{1024, 1040, 1041};
 
-// The main dialog, shown, talking to 127.0.0.<last_octet> with a short reply time-out so a
+// The main dialog, shown, talking to the device of `net` with a short reply time-out so a
 // missing device costs `timeout` rather than the protocol's three seconds.
 class DialogUnderTest {
  public:
-  DialogUnderTest(std::uint8_t last_octet, std::chrono::milliseconds timeout) {
+  DialogUnderTest(const TestNet& net, std::chrono::milliseconds timeout) {
     dialog.setMessagePresenter(boxes.presenter());
     dialog.commandLink().set_receive_timeout_for_testing(timeout);
-    dialog.display().set_control_text(vexa::control::device_ip_field,
-                                      vexa::testing::loopback(last_octet).to_string());
+    dialog.display().set_control_text(vexa::control::device_ip_field, net.device_text());
     dialog.show();
   }
   void clickConnect() { QTest::mouseClick(dialog.control(1000), Qt::LeftButton); }
@@ -49,10 +62,9 @@ class DialogUnderTest {
   BoxRecorder boxes;
 };
 
-std::unique_ptr<vexa::sim::SimDevice> startDevice(std::uint8_t last_octet,
+std::unique_ptr<vexa::sim::SimDevice> startDevice(const TestNet& net,
                                                   vexa::sim::LinkFaults faults = {}) {
-  vexa::sim::SimOptions options;
-  options.device_ip = vexa::testing::loopback(last_octet);
+  vexa::sim::SimOptions options = vexa::testing::sim_options(net);
   options.link_faults = std::move(faults);
   auto device = std::make_unique<vexa::sim::SimDevice>(std::move(options));
   if (device->start()) return nullptr;
@@ -66,7 +78,7 @@ class ConnectTest : public QObject {
 
  private slots:
   void each_outcome_sets_the_controls_data() {
-    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("block");
     QTest::addColumn<QString>("device");  // "answers", "refuses" or "absent"
     QTest::addColumn<int>("clicks");
     QTest::addColumn<QString>("box");
@@ -76,24 +88,25 @@ class ConnectTest : public QObject {
     QTest::addColumn<bool>("address_fields_enabled");
     QTest::addColumn<QString>("pane0");
     QTest::addColumn<QString>("pane1");
-    QTest::newRow("connected") << 51 << "answers" << 1 << "Device Found" << MessageIcon::information
-                               << "Disconnect Device" << true << false << "Idle...."
+    QTest::newRow("connected") << outcomes + 0 << "answers" << 1 << "Device Found"
+                               << MessageIcon::information << "Disconnect Device" << true << false
+                               << "Idle...."
                                << "TTD 000.000 sec";
     QTest::newRow("no device: silence")
-        << 52 << "absent" << 1 << "ERR_PGM00 : No Device Found" << MessageIcon::error
+        << outcomes + 1 << "absent" << 1 << "ERR_PGM00 : No Device Found" << MessageIcon::error
         << "Connect Ethernet" << false << true << "Not Connected...."
         << "TTD ---.--- sec";
     QTest::newRow("no device: refused")
-        << 53 << "refuses" << 1 << "ERR_PGM00 : No Device Found" << MessageIcon::error
+        << outcomes + 2 << "refuses" << 1 << "ERR_PGM00 : No Device Found" << MessageIcon::error
         << "Connect Ethernet" << false << true << "Not Connected...."
         << "TTD ---.--- sec";
-    QTest::newRow("disconnected") << 54 << "answers" << 2 << "Device Disconnected"
+    QTest::newRow("disconnected") << outcomes + 3 << "answers" << 2 << "Device Disconnected"
                                   << MessageIcon::information << "Connect Device" << false << true
                                   << "Not Connected...."
                                   << "TTD ---.--- sec";
   }
   void each_outcome_sets_the_controls() {
-    QFETCH(int, address);
+    QFETCH(int, block);
     QFETCH(QString, device);
     QFETCH(int, clicks);
     QFETCH(QString, box);
@@ -103,16 +116,15 @@ class ConnectTest : public QObject {
     QFETCH(bool, address_fields_enabled);
     QFETCH(QString, pane0);
     QFETCH(QString, pane1);
-    const auto octet = static_cast<std::uint8_t>(address);
     std::unique_ptr<vexa::sim::SimDevice> sim;
     if (device != "absent") {
       REQUIRE_ROOT();
       vexa::sim::LinkFaults faults;
       if (device == "refuses") faults.refusal = 0x00;
-      sim = startDevice(octet, faults);
+      sim = startDevice(net(block), faults);
       QVERIFY(sim != nullptr);
     }
-    DialogUnderTest under_test(octet, 500ms);
+    DialogUnderTest under_test(net(block), 500ms);
     CFennickDlg& dialog = under_test.dialog;
     for (int click = 0; click < clicks; ++click) {
       if (click == 1) {  // leave traces of a run for the disconnect to clear
@@ -148,7 +160,7 @@ class ConnectTest : public QObject {
   }
 
   void the_window_takes_no_input_while_the_attempt_runs() {
-    DialogUnderTest under_test(55, 1500ms);  // nobody at this address
+    DialogUnderTest under_test(net(no_input_while_running), 1500ms);  // nobody at this address
     CFennickDlg& dialog = under_test.dialog;
     auto* reset_ip = controlAs<QPushButton>(dialog, 1043);
     auto* mac = controlAs<QLineEdit>(dialog, 1024);
@@ -173,18 +185,18 @@ class ConnectTest : public QObject {
   }
 
   void closing_during_the_attempt_asks_first_data() {
-    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("block");
     QTest::addColumn<bool>("by_escape");
     QTest::addColumn<bool>("stop");
-    QTest::newRow("close box, stop") << 56 << false << true;
-    QTest::newRow("close box, go on") << 57 << false << false;
-    QTest::newRow("Escape, stop") << 58 << true << true;
+    QTest::newRow("close box, stop") << closing + 0 << false << true;
+    QTest::newRow("close box, go on") << closing + 1 << false << false;
+    QTest::newRow("Escape, stop") << closing + 2 << true << true;
   }
   void closing_during_the_attempt_asks_first() {
-    QFETCH(int, address);
+    QFETCH(int, block);
     QFETCH(bool, by_escape);
     QFETCH(bool, stop);
-    DialogUnderTest under_test(static_cast<std::uint8_t>(address), 1500ms);
+    DialogUnderTest under_test(net(block), 1500ms);
     CFennickDlg& dialog = under_test.dialog;
     int questions = 0;
     dialog.setStopConfirmation([&] {

@@ -1,8 +1,7 @@
 // The Program and Reset IP Address buttons against the simulated device on loopback: a whole
 // update driven through the dialog, a second run, Reset IP Address with and without an open
-// link, and closing the window while Program runs. Each test has a /24 of its own (127.0.N.1 for
-// the host, 127.0.N.200 for the device) and a MAC of its own, since the BOOTP ports are shared
-// with the loopback tests running alongside.
+// link, and closing the window while Program runs. Each test has a block of its own (see
+// test_network.h), since the BOOTP ports are shared with the loopback tests running alongside.
 
 #include <unistd.h>
 
@@ -24,7 +23,10 @@
 #include "display/control_ids.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
+#include "tests/support/test_network.h"
 
 using namespace std::chrono_literals;
 using vexa::MessageIcon;
@@ -32,8 +34,18 @@ using vexa::gui::CFennickDlg;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::controlAs;
 namespace control = vexa::control;
+using vexa::testing::Suite;
+using vexa::testing::TestNet;
 
 namespace {
+
+// This file's blocks: one per test, one per row of a table test.
+enum Block : int {
+  whole_run,
+  second_run,
+  reset_ip,                // with and without a connection: 2..3
+  closing = reset_ip + 2,  // one per moment of closing: 4..6
+};
 
 // Long enough for a whole update with the real one-second pauses, even in a sanitizer build.
 constexpr int generous_ms = 60000;
@@ -45,10 +57,10 @@ constexpr int stop_ms = 5000;
 // start-up scan; the previous working directory comes back when it goes.
 class ImageFolder {
  public:
-  explicit ImageFolder(std::uint8_t network)
+  explicit ImageFolder(const TestNet& net)
       : previous_(std::filesystem::current_path()),
         path_(std::filesystem::temp_directory_path() /
-              ("vexa-gui-program-" + std::to_string(getpid()) + "-" + std::to_string(network))) {
+              ("vexa-gui-program-" + std::to_string(getpid()) + "-" + std::to_string(net.block))) {
     std::filesystem::create_directories(path_);
     vexa::testing::write_file(path_ / "VEXAchan.bin", channel);
     vexa::testing::write_file(path_ / "VEXAmain.bin", main);
@@ -92,33 +104,28 @@ class LogRecorder {
   std::vector<std::string> lines_;
 };
 
-vexa::sim::SimOptions deviceOptions(std::uint8_t network, vexa::sim::BootFaults faults) {
-  vexa::sim::SimOptions options;
-  options.device_ip = vexa::Ipv4Address{127, 0, network, 200};
-  options.mac = {0x02, 0x00, 0x00, 0x00, 0x03, network};
+vexa::sim::SimOptions deviceOptions(const TestNet& net, vexa::sim::BootFaults faults) {
+  vexa::sim::SimOptions options = vexa::testing::sim_options(net);
   options.boot_faults = std::move(faults);
   return options;
-}
-
-QString macText(std::uint8_t network) {
-  return QStringLiteral("02-00-00-00-03-%1").arg(network, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 // The dialog, started in a folder with both images, with the simulated device's MAC and
 // addresses in its fields. The device is started by the test, after the root check.
 class ProgramRig {
  public:
-  explicit ProgramRig(std::uint8_t network, vexa::sim::BootFaults faults = {})
-      : folder(network), device(deviceOptions(network, std::move(faults))) {
+  explicit ProgramRig(int block, vexa::sim::BootFaults faults = {})
+      : net(vexa::testing::test_net(Suite::gui_program, static_cast<unsigned>(block))),
+        folder(net),
+        device(deviceOptions(net, std::move(faults))) {
     dialog.setMessagePresenter(boxes.presenter());
     settings.log = log.sink();
     dialog.setProgramSettings(settings);
     auto* mac = controlAs<QLineEdit>(dialog, control::mac_field);
     mac->selectAll();
-    QTest::keyClicks(mac, macText(network));
-    const std::string net = "127.0." + std::to_string(network) + ".";
-    dialog.display().set_control_text(control::device_ip_field, net + "200");
-    dialog.display().set_control_text(control::local_ip_field, net + "1");
+    QTest::keyClicks(mac, QString::fromStdString(net.mac_text()));
+    dialog.display().set_control_text(control::device_ip_field, net.device_text());
+    dialog.display().set_control_text(control::local_ip_field, net.host_text());
     dialog.show();
     exposed = QTest::qWaitForWindowExposed(&dialog);
   }
@@ -133,8 +140,9 @@ class ProgramRig {
     return waitForCommand() && !boxes.boxes().empty() &&
            boxes.boxes().back().request.text == QStringLiteral("Device Found");
   }
-  void setPause(std::chrono::milliseconds pause) {
-    settings.pause_after_board = pause;
+  // The pauses after the channel boards then cost no real time.
+  void useFakeClock() {
+    settings.clock = &clock;
     dialog.setProgramSettings(settings);
   }
   bool successBoxes(int count) const {
@@ -149,10 +157,12 @@ class ProgramRig {
   }
   QString pane(int index) const { return dialog.statusBar().paneText(index); }
 
+  TestNet net;
   ImageFolder folder;
   vexa::sim::SimDevice device;
   BoxRecorder boxes;
   LogRecorder log;
+  vexa::testing::FakeClock clock;
   vexa::commands::ProgramSettings settings;
   CFennickDlg dialog;  // after the folder: its start-up scan looks there
   bool exposed = false;
@@ -168,7 +178,7 @@ class ProgramTest : public QObject {
  private slots:
   void a_whole_run_programs_every_board() {
     REQUIRE_ROOT();
-    ProgramRig rig(60);
+    ProgramRig rig(whole_run);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
     QVERIFY(rig.connect());
@@ -211,7 +221,7 @@ class ProgramTest : public QObject {
 
   void a_second_run_starts_from_empty_rows() {
     REQUIRE_ROOT();
-    ProgramRig rig(61);
+    ProgramRig rig(second_run);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
     QVERIFY(rig.connect());
@@ -234,16 +244,36 @@ class ProgramTest : public QObject {
   }
 
   void reset_ip_shows_its_box_data() {
-    QTest::addColumn<int>("network");
+    QTest::addColumn<int>("block");
     QTest::addColumn<bool>("connected");
-    QTest::newRow("no connection") << 62 << false;
-    QTest::newRow("link open") << 63 << true;
+    QTest::newRow("no connection") << reset_ip + 0 << false;
+    QTest::newRow("link open") << reset_ip + 1 << true;
   }
   void reset_ip_shows_its_box() {
-    QFETCH(int, network);
+    QFETCH(int, block);
     QFETCH(bool, connected);
-    ProgramRig rig(static_cast<std::uint8_t>(network));
+    ProgramRig rig(block);
     QVERIFY(rig.exposed);
+    // The packet goes out from the test's own host address only, on loopback, and to a port of
+    // the test's own: the simulators of the tests running alongside listen on port 9 of every
+    // address. A socket on the limited broadcast address hears it.
+    const vexa::Endpoint host{rig.net.host(), static_cast<std::uint16_t>(29000 + rig.net.block)};
+    vexa::commands::ResetIpSettings settings;
+    settings.host_addresses = [host](std::error_code&) {
+      vexa::HostAddress address;
+      address.address = host.address;
+      address.netmask = vexa::Ipv4Address{255, 255, 255, 0};
+      address.interface_name = "lo";
+      address.loopback = true;
+      return std::vector<vexa::HostAddress>{address};
+    };
+    settings.port = host.port;
+    rig.dialog.setResetIpSettings(settings);
+    std::error_code error;
+    vexa::UdpSocket listener = vexa::UdpSocket::open(error);
+    QVERIFY(!error);
+    QVERIFY(!listener.bind({vexa::Ipv4Address::limited_broadcast(), host.port}));
+    QVERIFY(!listener.set_receive_timeout(std::chrono::milliseconds(generous_ms)));
     if (connected) {
       REQUIRE_ROOT();
       QVERIFY(!rig.device.start());
@@ -254,21 +284,24 @@ class ProgramTest : public QObject {
     rig.click(control::reset_ip_button);
     QVERIFY(rig.waitForCommand());
     QCOMPARE(rig.boxes.boxes().size(), boxes_before + 1);
-    // Which box depends on the host: the packet goes out only from an address other than
-    // 127.0.0.1 whose port 9 can be bound.
     const vexa::gui::testing::RecordedBox& box = rig.boxes.boxes().back();
     QCOMPARE(box.request.caption, QStringLiteral("Reset"));
     QCOMPARE(box.parent, &rig.dialog);
-    if (box.request.icon == MessageIcon::information) {
-      QCOMPARE(box.request.text, QStringLiteral("IP Reset Packet sent!"));
-    } else {
-      QCOMPARE(box.request.icon, MessageIcon::warning);
-    }
+    QCOMPARE(box.request.icon, MessageIcon::information);
+    QCOMPARE(box.request.text, QStringLiteral("IP Reset Packet sent!"));
+    std::array<std::uint8_t, 64> packet{};
+    const vexa::ReceiveResult got = listener.receive_from(packet);
+    QVERIFY(!got.error);
+    QVERIFY(got.from == host);
+    const vexa::netboot::MagicPacket expected =
+        vexa::netboot::magic_packet(vexa::netboot::ip_reset_preamble, rig.net.mac());
+    QVERIFY(got.length == expected.size() &&
+            std::equal(expected.begin(), expected.end(), packet.begin()));
     QCOMPARE(rig.dialog.commandLink().is_open(), connected);
     if (!connected) return;
 
     // The link Connect opened still carries a whole update.
-    rig.setPause(0ms);
+    rig.useFakeClock();
     rig.click(control::program_button);
     QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
     QVERIFY(rig.waitForCommand());
@@ -276,21 +309,21 @@ class ProgramTest : public QObject {
   }
 
   void closing_during_a_run_asks_first_data() {
-    QTest::addColumn<int>("network");
+    QTest::addColumn<int>("block");
     QTest::addColumn<bool>("in_boot_server");  // else in the pause after channel board 1
     QTest::addColumn<bool>("stop");
-    QTest::newRow("boot server waiting, stop") << 64 << true << true;
-    QTest::newRow("pause after a board, stop") << 65 << false << true;
-    QTest::newRow("pause after a board, go on") << 66 << false << false;
+    QTest::newRow("boot server waiting, stop") << closing + 0 << true << true;
+    QTest::newRow("pause after a board, stop") << closing + 1 << false << true;
+    QTest::newRow("pause after a board, go on") << closing + 2 << false << false;
   }
   void closing_during_a_run_asks_first() {
-    QFETCH(int, network);
+    QFETCH(int, block);
     QFETCH(bool, in_boot_server);
     QFETCH(bool, stop);
     REQUIRE_ROOT();
     vexa::sim::BootFaults faults;
     faults.silent_after_bootp = in_boot_server;  // the boot server then waits for a read request
-    ProgramRig rig(static_cast<std::uint8_t>(network), faults);
+    ProgramRig rig(block, faults);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
     QVERIFY(rig.connect());

@@ -11,6 +11,7 @@
 #include "link/channel_frames.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
@@ -18,30 +19,56 @@ namespace vexa::link {
 namespace {
 
 using namespace std::chrono_literals;
-using vexa::testing::loopback;
 using vexa::testing::pattern;
 using vexa::testing::RecordingDisplay;
+using vexa::testing::Suite;
 using vexa::testing::TempImage;
+using vexa::testing::test_net;
 
-// A device on its own loopback address and a link connected to it.
+// This file's blocks: one per test, one per row of a table test.
+enum Block : unsigned {
+  sizes,  // one per image size: 0..4
+  worked_example = sizes + 5,
+  refusals,  // one per refusal: 6..10
+  refused_start = refusals + 5,
+  missing_file,
+  too_big,
+  shrinking_file,
+  stop_request,
+  board_two,
+  silence,
+};
+
+// A device on its own block and a link connected to it.
 struct Rig {
-  explicit Rig(std::uint8_t address, sim::LinkFaults faults = {})
-      : device_ip(loopback(address).to_string()),
+  explicit Rig(unsigned block, sim::LinkFaults faults = {})
+      : device_ip(test_net(Suite::channel_download, block).device_text()),
         sim([&] {
-          sim::SimOptions options;
-          options.device_ip = loopback(address);
-          options.link_port = vexa::testing::test_port(device_port);
+          sim::SimOptions options =
+              vexa::testing::sim_options(test_net(Suite::channel_download, block));
           options.link_faults = std::move(faults);
           return options;
         }()),
         link([](std::string_view) {}, vexa::testing::test_port(device_port)) {
     EXPECT_FALSE(sim.start());
-    EXPECT_EQ(link.open(), open_result::ok);
+    EXPECT_EQ(link.open(), LinkOpenResult::ok);
   }
 
-  unsigned download(const std::filesystem::path& image, std::uint32_t board = 0,
-                    DisplayOperations* shown = nullptr, const StopRequest* stop = nullptr) {
-    return download_channel_board(link, shown ? *shown : display, {device_ip, image, board}, stop);
+  // Runs the download as the Program command does: its progress moves the board's bar on the
+  // recording display (then calls `on_progress`), and its own error text goes into the board's
+  // status label.
+  DownloadResult download(const std::filesystem::path& image, std::uint32_t board = 0,
+                          const StopRequest* stop = nullptr,
+                          const std::function<void(unsigned)>& on_progress = {}) {
+    const DownloadOutcome outcome = download_channel_board(
+        link, {device_ip, image, board},
+        [&](unsigned position) {
+          display.set_progress(board, position);
+          if (on_progress) on_progress(position);
+        },
+        stop);
+    if (!outcome.label.empty()) display.set_status_label(board, outcome.label);
+    return outcome.result;
   }
 
   std::vector<std::uint8_t> codes() const {
@@ -84,13 +111,13 @@ TEST(ChannelDownload, SendsEveryImageSizeByteForByte) {
       {60, 4, {"progress 0 100", "progress 0 100"}},
       {120, 5, {"progress 0 50", "progress 0 100", "progress 0 100"}},
   };
-  std::uint8_t address = 70;
+  unsigned block = sizes;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
-    Rig rig(address++);
+    Rig rig(block++);
     const std::vector<std::uint8_t> bytes = pattern(c.size);
     const TempImage image(bytes);
-    EXPECT_EQ(rig.download(image.path()), download_result::ok);
+    EXPECT_EQ(rig.download(image.path()), DownloadResult::ok);
     EXPECT_EQ(rig.display.events(), c.bars);
     EXPECT_EQ(rig.sim.history().size(), c.commands);
     EXPECT_EQ(rig.codes().back(), code::reset);
@@ -101,9 +128,9 @@ TEST(ChannelDownload, SendsEveryImageSizeByteForByte) {
 }
 
 TEST(ChannelDownload, TheWorkedExampleEndsWithAFortyBytePartialChunk) {
-  Rig rig(76);
+  Rig rig(worked_example);
   const TempImage image(pattern(1000));
-  ASSERT_EQ(rig.download(image.path()), download_result::ok);
+  ASSERT_EQ(rig.download(image.path()), DownloadResult::ok);
   // The reset command sets byte 0 only, so the frame still holds the last data command.
   const Frame& frame = rig.link.command();
   EXPECT_EQ(frame[0], code::reset);
@@ -123,26 +150,26 @@ TEST(ChannelDownload, ARefusalWritesItsTextAndEndsTheDownload) {
   const struct {
     const char* name;
     sim::LinkFaults faults;
-    unsigned result;
+    DownloadResult result;
     const char* label;
     const char* last_bar;  // the bar the refusal leaves behind, or "" when never moved
     std::size_t commands;
   } cases[] = {
       {"size refused with 0x1F", refusing(sim::LinkCommand::size, 0x1F),
-       download_result::size_refused, "ERR_DNLD01f", "", 2},
+       DownloadResult::size_refused, "ERR_DNLD01f", "", 2},
       {"4th full chunk refused with 3", refusing(sim::LinkCommand::data, 3, 4),
-       download_result::refused, "ERR_DNLD103", "progress 0 24", 6},
+       DownloadResult::refused, "ERR_DNLD103", "progress 0 24", 6},
       {"partial chunk refused with 9", refusing(sim::LinkCommand::data, 9, 17),
-       download_result::refused, "ERR_DNLD206", "progress 0 96", 19},
-      {"reset refused with 0", refusing(sim::LinkCommand::reset, 0), download_result::refused,
+       DownloadResult::refused, "ERR_DNLD206", "progress 0 96", 19},
+      {"reset refused with 0", refusing(sim::LinkCommand::reset, 0), DownloadResult::refused,
        "ERR_SRST06", "progress 0 100", 20},
-      {"start refused", refusing(sim::LinkCommand::start, 1), download_result::start_refused,
+      {"start refused", refusing(sim::LinkCommand::start, 1), DownloadResult::start_refused,
        "ERR_PGM02", "", 1},
   };
-  std::uint8_t address = 80;
+  unsigned block = refusals;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig(address++, c.faults);
+    Rig rig(block++, c.faults);
     const TempImage image(pattern(1000));
     EXPECT_EQ(rig.download(image.path()), c.result);
     const std::vector<std::string> events = rig.display.events();
@@ -161,67 +188,36 @@ TEST(ChannelDownload, ARefusalWritesItsTextAndEndsTheDownload) {
 }
 
 TEST(ChannelDownload, ARefusedStartNeverOpensTheFile) {
-  Rig rig(86, refusing(sim::LinkCommand::start, 2));
-  EXPECT_EQ(rig.download("/nonexistent/VEXAchan.bin"), download_result::start_refused);
+  Rig rig(refused_start, refusing(sim::LinkCommand::start, 2));
+  EXPECT_EQ(rig.download("/nonexistent/VEXAchan.bin"), DownloadResult::start_refused);
   EXPECT_EQ(rig.display.events(), std::vector<std::string>{"label 0 ERR_PGM02"});
 }
 
 TEST(ChannelDownload, AMissingFileEndsAfterTheAcknowledgedStart) {
-  Rig rig(87);
-  EXPECT_EQ(rig.download("/nonexistent/VEXAchan.bin"), download_result::file_failed);
+  Rig rig(missing_file);
+  EXPECT_EQ(rig.download("/nonexistent/VEXAchan.bin"), DownloadResult::file_failed);
   EXPECT_EQ(rig.display.events(), std::vector<std::string>{"label 0 ERR_PCH01"});
   EXPECT_EQ(rig.codes(), std::vector<std::uint8_t>{code::start});
 }
 
 TEST(ChannelDownload, AnImageTooBigForTheSizeCommandIsRefusedBeforeItIsNamed) {
-  Rig rig(88);
+  Rig rig(too_big);
   const TempImage image({});
   std::filesystem::resize_file(image.path(), 0x100000000ull);  // sparse: 4 GiB
-  EXPECT_EQ(rig.download(image.path()), download_result::file_failed);
+  EXPECT_EQ(rig.download(image.path()), DownloadResult::file_failed);
   EXPECT_EQ(rig.display.events(), std::vector<std::string>{"label 0 ERR_PCH01"});
   EXPECT_EQ(rig.codes(), std::vector<std::uint8_t>{code::start});
 }
 
-// Forwards to a recording display, and runs an action when a given progress value is shown.
-class HookedDisplay final : public DisplayOperations {
- public:
-  HookedDisplay(RecordingDisplay& inner, unsigned trigger, std::function<void()> action)
-      : inner_(inner), trigger_(trigger), action_(std::move(action)) {}
-  void set_progress(unsigned board, unsigned position) override {
-    inner_.set_progress(board, position);
-    if (position == trigger_) action_();
-  }
-  void set_status_label(unsigned board, std::string_view text) override {
-    inner_.set_status_label(board, text);
-  }
-  void set_status_pane(unsigned pane, std::string_view text) override {
-    inner_.set_status_pane(pane, text);
-  }
-  void set_control_enabled(int id, bool enabled) override {
-    inner_.set_control_enabled(id, enabled);
-  }
-  void set_control_text(int id, std::string_view text) override {
-    inner_.set_control_text(id, text);
-  }
-  std::string control_text(int id) override { return inner_.control_text(id); }
-  void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
-                   MessageOwner owner) override {
-    inner_.message_box(text, caption, icon, owner);
-  }
-
- private:
-  RecordingDisplay& inner_;
-  unsigned trigger_;
-  std::function<void()> action_;
-};
-
 TEST(ChannelDownload, AFileThatShrinksWhileSentEndsTheDownloadInsteadOfSendingStaleBytes) {
-  Rig rig(89);
+  Rig rig(shrinking_file);
   const TempImage image(pattern(60000));
   // The bar moves to 1 just before the 10th chunk is read; cut the file short there. What the
   // file buffer already holds still goes out, then the read comes up short.
-  HookedDisplay display(rig.display, 1, [&] { std::filesystem::resize_file(image.path(), 150); });
-  EXPECT_EQ(rig.download(image.path(), 0, &display), download_result::file_failed);
+  const auto cut_short = [&](unsigned position) {
+    if (position == 1) std::filesystem::resize_file(image.path(), 150);
+  };
+  EXPECT_EQ(rig.download(image.path(), 0, nullptr, cut_short), DownloadResult::file_failed);
   EXPECT_EQ(rig.display.events().back(), "label 0 ERR_PCH01");
   EXPECT_NE(rig.codes().back(), code::reset);
   EXPECT_LT(rig.sim.history().size(), 2u + 1000u);
@@ -229,18 +225,20 @@ TEST(ChannelDownload, AFileThatShrinksWhileSentEndsTheDownloadInsteadOfSendingSt
 }
 
 TEST(ChannelDownload, AStopRequestSendsNothingMore) {
-  Rig rig(90);
+  Rig rig(stop_request);
   const TempImage image(pattern(1000));
   StopRequest stop;
-  HookedDisplay display(rig.display, 12, [&] { stop.raise(); });
-  EXPECT_EQ(rig.download(image.path(), 0, &display, &stop), download_result::stopped);
+  const auto stop_at_12 = [&](unsigned position) {
+    if (position == 12) stop.raise();
+  };
+  EXPECT_EQ(rig.download(image.path(), 0, &stop, stop_at_12), DownloadResult::stopped);
   EXPECT_EQ(rig.sim.history().size(), 3u);  // start, size, the first data command
 }
 
 TEST(ChannelDownload, BoardIndexTwoIsNamedInTheStartCommandAndWritesRowTwo) {
-  Rig rig(91);
+  Rig rig(board_two);
   const TempImage image(pattern(120));
-  EXPECT_EQ(rig.download(image.path(), 2), download_result::ok);
+  EXPECT_EQ(rig.download(image.path(), 2), DownloadResult::ok);
   EXPECT_EQ(rig.display.events(), progress_events(120, 2));
   EXPECT_EQ(rig.sim.history().front(), (sim::LinkRecord{code::start, 2, 0}));
   EXPECT_EQ(rig.sim.channel_image(2), pattern(120));
@@ -249,17 +247,17 @@ TEST(ChannelDownload, BoardIndexTwoIsNamedInTheStartCommandAndWritesRowTwo) {
 TEST(ChannelDownload, SilenceAfterTheFifthChunkIsANoReplyAndTheLinkStaysUsable) {
   sim::LinkFaults faults;
   faults.commands.push_back({sim::LinkCommand::data, 0u, 5, std::nullopt});
-  Rig rig(92, faults);
+  Rig rig(silence, faults);
   const TempImage image(pattern(1000));
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(rig.download(image.path(), 0), download_result::no_reply);
+  EXPECT_EQ(rig.download(image.path(), 0), DownloadResult::no_reply);
   EXPECT_GE(std::chrono::steady_clock::now() - started, receive_timeout);
   const std::vector<std::string> events = rig.display.events();
   EXPECT_EQ(events.back(), "progress 0 30");  // the label is the caller's to write
   EXPECT_EQ(rig.sim.history().size(), 7u);
 
   rig.display.clear();
-  EXPECT_EQ(rig.download(image.path(), 1), download_result::ok);
+  EXPECT_EQ(rig.download(image.path(), 1), DownloadResult::ok);
   EXPECT_EQ(rig.sim.channel_image(1), pattern(1000));
   EXPECT_EQ(rig.display.events(), progress_events(1000, 1));
 }

@@ -1,4 +1,4 @@
-// Connect and Disconnect against the simulated device on loopback, each case on its own address.
+// Connect and Disconnect against the simulated device on loopback, each case on its own block.
 
 #include "commands/device_connection.h"
 
@@ -11,6 +11,7 @@
 #include "display/control_ids.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/test_network.h"
 
 namespace vexa::commands {
@@ -18,8 +19,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vexa::link;
-using vexa::testing::loopback;
 using vexa::testing::RecordingDisplay;
+using vexa::testing::Suite;
+using vexa::testing::test_net;
+using vexa::testing::TestNet;
+
+// This file's blocks: one per test, one per row of a table test.
+enum Block : unsigned {
+  found_then_disconnected,
+  silent,
+  answers,  // one per kind of answer: 2..6
+  broadcast = answers + 5,
+  no_socket_library,
+};
 
 const std::vector<std::string> connected_events{
     "box Device Status|Device Found|information",
@@ -48,12 +60,11 @@ const std::vector<std::string> no_device_events{
 
 // One simulated device, one host-side link and a recording display.
 struct Bench {
-  explicit Bench(Ipv4Address device_ip, sim::LinkFaults faults = {})
-      : sim([&] {
-          sim::SimOptions options;
-          options.device_ip = device_ip;
-          options.link_port = vexa::testing::test_port(device_port);
-          options.link_faults = faults;
+  explicit Bench(const TestNet& net, sim::LinkFaults faults = {})
+      : device_ip(net.device_text()),
+        sim([&] {
+          sim::SimOptions options = vexa::testing::sim_options(net);
+          options.link_faults = std::move(faults);
           return options;
         }()),
         link(
@@ -62,15 +73,17 @@ struct Bench {
               log.emplace_back(line);
             },
             vexa::testing::test_port(device_port)),
-        connection(link) {
-    display.type(control::device_ip_field, device_ip.to_string());
-  }
+        connection(link) {}
+
+  // A click on the Connect button, with the Device IP Address field holding `device_ip`.
+  ConnectOutcome click() { return connection.on_connect_button(device_ip, display); }
 
   bool logged(std::string_view line) {
     const std::lock_guard lock(mutex);
     return std::find(log.begin(), log.end(), line) != log.end();
   }
 
+  std::string device_ip;
   sim::SimDevice sim;
   std::mutex mutex;
   std::vector<std::string> log;
@@ -80,11 +93,11 @@ struct Bench {
 };
 
 TEST(DeviceConnection, FindsTheDeviceThenDisconnectsWithoutTraffic) {
-  Bench bench(loopback(41));
+  Bench bench(test_net(Suite::device_connection, found_then_disconnected));
   ASSERT_FALSE(bench.sim.start());
   const int references = SocketLibrary::references();
 
-  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::connected);
+  EXPECT_EQ(bench.click(), ConnectOutcome::connected);
   EXPECT_EQ(bench.display.events(), connected_events);
   EXPECT_TRUE(bench.connection.connected());
   EXPECT_EQ(SocketLibrary::references(), references + 1);
@@ -92,7 +105,7 @@ TEST(DeviceConnection, FindsTheDeviceThenDisconnectsWithoutTraffic) {
 
   bench.display.clear();
   bench.sim.stop();  // the device is switched off: Disconnect must not need it
-  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::disconnected);
+  EXPECT_EQ(bench.click(), ConnectOutcome::disconnected);
   const std::vector<std::string> disconnected{
       "box Device Status|Device Disconnected|information",
       "text 1000 Connect Device",
@@ -126,11 +139,11 @@ TEST(DeviceConnection, FindsTheDeviceThenDisconnectsWithoutTraffic) {
 TEST(DeviceConnection, ASilentDeviceIsNotFoundAfterTheFullWait) {
   sim::LinkFaults faults;
   faults.silent = true;
-  Bench bench(loopback(42), faults);
+  Bench bench(test_net(Suite::device_connection, silent), faults);
   ASSERT_FALSE(bench.sim.start());
   const int references = SocketLibrary::references();
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
   EXPECT_GE(std::chrono::steady_clock::now() - started, receive_timeout);
   EXPECT_EQ(bench.display.events(), no_device_events);
   EXPECT_TRUE(bench.logged("recv failed with error: " + std::to_string(ETIMEDOUT) + "\n"));
@@ -139,14 +152,14 @@ TEST(DeviceConnection, ASilentDeviceIsNotFoundAfterTheFullWait) {
   // The next click makes a new attempt.
   bench.display.clear();
   bench.link.set_receive_timeout_for_testing(100ms);
-  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
   EXPECT_EQ(bench.sim.connect_requests(), 2u);
 }
 
 struct FaultCase {
   const char* name;
-  std::uint8_t address;
   sim::LinkFaults faults;
+  bool decoy_first;  // a neighbour on the test's network answers before the device
   ConnectOutcome expected;
   const char* log_line;  // a line the link must have written
 };
@@ -158,28 +171,34 @@ sim::LinkFaults refusing(std::uint8_t byte0) {
 }
 
 TEST(DeviceConnection, JudgesEachKindOfAnswer) {
-  sim::LinkFaults stranger_first;
-  stranger_first.foreign_first = loopback(49);
   sim::LinkFaults empty;
   empty.empty_reply = true;
   sim::LinkFaults oversized;
   oversized.oversized_reply = true;
   const std::string too_long = "recv failed with error: " + std::to_string(EMSGSIZE) + "\n";
   const FaultCase cases[] = {
-      {"refused with 0x00 (an echo)", 43, refusing(0x00), ConnectOutcome::no_device,
+      {"refused with 0x00 (an echo)", refusing(0x00), false, ConnectOutcome::no_device,
        "Bytes received: 6\n"},
-      {"refused with 0xFE", 44, refusing(0xFE), ConnectOutcome::no_device, "Bytes received: 6\n"},
-      {"stranger first, then the device", 45, stranger_first, ConnectOutcome::connected,
+      {"refused with 0xFE", refusing(0xFE), false, ConnectOutcome::no_device,
        "Bytes received: 6\n"},
-      {"empty reply", 46, empty, ConnectOutcome::no_device, "Connection closed\n"},
-      {"65-byte reply", 47, oversized, ConnectOutcome::no_device, too_long.c_str()},
+      {"stranger first, then the device",
+       {},
+       true,
+       ConnectOutcome::connected,
+       "Bytes received: 6\n"},
+      {"empty reply", empty, false, ConnectOutcome::no_device, "Connection closed\n"},
+      {"65-byte reply", oversized, false, ConnectOutcome::no_device, too_long.c_str()},
   };
+  unsigned row = 0;
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench bench(loopback(c.address), c.faults);
+    const TestNet net = test_net(Suite::device_connection, answers + row++);
+    sim::LinkFaults faults = c.faults;
+    if (c.decoy_first) faults.foreign_first = net.stranger();
+    Bench bench(net, faults);
     ASSERT_FALSE(bench.sim.start());
     const int references = SocketLibrary::references();
-    EXPECT_EQ(bench.connection.on_connect_button(bench.display), c.expected);
+    EXPECT_EQ(bench.click(), c.expected);
     EXPECT_EQ(bench.display.events(),
               c.expected == ConnectOutcome::connected ? connected_events : no_device_events);
     EXPECT_TRUE(bench.logged(c.log_line));
@@ -189,20 +208,20 @@ TEST(DeviceConnection, JudgesEachKindOfAnswer) {
 }
 
 TEST(DeviceConnection, TheBroadcastAddressIsNeverSentTo) {
-  Bench bench(loopback(50));
-  bench.display.type(control::device_ip_field, "255.255.255.255");
+  Bench bench(test_net(Suite::device_connection, broadcast));
+  bench.device_ip = "255.255.255.255";
   bench.link.set_receive_timeout_for_testing(200ms);
-  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
   EXPECT_TRUE(bench.logged("send failed: " + std::to_string(EACCES) + "\n"));
   EXPECT_EQ(bench.display.events(), no_device_events);
 }
 
 TEST(DeviceConnection, NoSocketLibraryMeansNoRequestAndNoDevice) {
-  Bench bench(loopback(51));
+  Bench bench(test_net(Suite::device_connection, no_socket_library));
   ASSERT_FALSE(bench.sim.start());
   const int references = SocketLibrary::references();
   SocketLibrary::fail_starts_for_testing(true);
-  EXPECT_EQ(bench.connection.on_connect_button(bench.display), ConnectOutcome::no_device);
+  EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
   SocketLibrary::fail_starts_for_testing(false);
   EXPECT_EQ(bench.display.events(), no_device_events);
   EXPECT_EQ(SocketLibrary::references(), references);

@@ -1,5 +1,6 @@
 // The Program command against the simulated device on loopback, watched through a recording
-// display. Each test has a /24 of its own and a MAC of its own (see boot_server_test.cpp).
+// display. Each test has a block of its own (see test_network.h). The command is given a fake
+// clock: its one-second pauses cost no real time, and the times it shows are exact.
 
 #include "commands/program_command.h"
 
@@ -12,7 +13,9 @@
 
 #include "display/control_ids.h"
 #include "sim/sim_device.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
@@ -20,50 +23,60 @@ namespace vexa::commands {
 namespace {
 
 using namespace std::chrono_literals;
+using link::DownloadResult;
+using vexa::testing::FakeClock;
 using vexa::testing::pattern;
 using vexa::testing::RecordingDisplay;
+using vexa::testing::Suite;
+using vexa::testing::test_net;
 using vexa::testing::test_port;
+using vexa::testing::TestNet;
 using vexa::testing::write_file;
 
+// This file's blocks, one per test.
+enum Block : unsigned {
+  successful_run,
+  silent_board,
+  failing_channel_boards,
+  failing_main_board,
+  invalid_mac,
+  stop_in_pause,
+};
+
 struct Update {
-  explicit Update(std::uint8_t network, sim::LinkFaults faults = {})
-      : folder(std::filesystem::temp_directory_path() /
-               ("vexa-program-" + std::to_string(getpid()) + "-" + std::to_string(network))),
+  explicit Update(unsigned block, sim::LinkFaults faults = {})
+      : net(test_net(Suite::program_command, block)),
+        folder(std::filesystem::temp_directory_path() /
+               ("vexa-program-" + std::to_string(getpid()) + "-" + std::to_string(block))),
         channel_image(pattern(120, 1)),
         main_image(pattern(1000, 2)),
+        display(clock),
         sim([&] {
-          sim::SimOptions options;
-          options.device_ip = Ipv4Address{127, 0, network, 200};
-          options.link_port = test_port(link::device_port);
+          sim::SimOptions options = vexa::testing::sim_options(net);
           options.link_faults = std::move(faults);
-          options.mac = {0x02, 0x00, 0x00, 0x00, 0x02, network};
-          options.boot_ports = {test_port(9), test_port(67), test_port(68), test_port(69)};
           return options;
         }()),
         link([](std::string_view) {}, test_port(link::device_port)) {
     std::filesystem::create_directories(folder);
-    images.channel = folder / "VEXAchan.bin";
-    images.main = folder / "VEXAmain.bin";
-    write_file(images.channel, channel_image);
-    write_file(images.main, main_image);
-    display.type(control::mac_field, "02-00-00-00-02-" + hex(network));
-    display.type(control::device_ip_field, "127.0." + std::to_string(network) + ".200");
-    display.type(control::local_ip_field, "127.0." + std::to_string(network) + ".1");
-    settings.boot_ports = {test_port(67), test_port(69), test_port(9)};
+    request.mac = net.mac_text();
+    request.device_ip = net.device_text();
+    request.local_ip = net.host_text();
+    request.channel_image = folder / "VEXAchan.bin";
+    request.main_image = folder / "VEXAmain.bin";
+    write_file(request.channel_image, channel_image);
+    write_file(request.main_image, main_image);
+    settings.boot_ports = vexa::testing::boot_server_ports();
+    settings.clock = &clock;
     EXPECT_FALSE(sim.start());
-    EXPECT_EQ(link.open(), link::open_result::ok);
+    EXPECT_EQ(link.open(), link::LinkOpenResult::ok);
   }
   ~Update() { std::filesystem::remove_all(folder); }
 
-  static std::string hex(std::uint8_t byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
+  ProgramReport run(const StopRequest* stop = nullptr) {
+    return run_program(request, display, link, settings, stop);
   }
 
-  ProgramReport run() { return run_program(display, link, images, settings, nullptr); }
-
-  // The events with the elapsed times blanked, as they differ from run to run.
+  // The events with the elapsed times blanked, where only their place matters.
   std::vector<std::string> events() const {
     std::vector<std::string> shown = display.events();
     for (std::string& event : shown) {
@@ -72,15 +85,19 @@ struct Update {
     return shown;
   }
 
+  TestNet net;
   std::filesystem::path folder;
   std::vector<std::uint8_t> channel_image;
   std::vector<std::uint8_t> main_image;
-  ImagePaths images;
+  FakeClock clock;
+  RecordingDisplay display;
   sim::SimDevice sim;
   link::CommandLink link;
-  RecordingDisplay display;
+  ProgramRequest request;
   ProgramSettings settings;
 };
+
+const std::vector<std::chrono::milliseconds> a_pause_after_each_channel_board(4, 1000ms);
 
 std::vector<std::string> successful_channel(unsigned board) {
   const std::string n = std::to_string(board + 1);
@@ -108,7 +125,7 @@ const std::vector<std::string> main_board_start{"pane 0 Programming MAIN BOARD..
                                                 "label 4 Updating..."};
 
 TEST(ProgramCommand, ASuccessfulRunShowsEveryStepInOrder) {
-  Update update(40);
+  Update update(successful_run);
   const ProgramReport report = update.run();
   EXPECT_TRUE(report.all_programmed());
 
@@ -128,6 +145,8 @@ TEST(ProgramCommand, ASuccessfulRunShowsEveryStepInOrder) {
     EXPECT_EQ(update.sim.channel_image(board), update.channel_image) << board;
   }
   EXPECT_EQ(update.sim.boot_report().image, update.main_image);
+  // The fourth board's pause comes too, before the main board.
+  EXPECT_EQ(update.clock.pauses(), a_pause_after_each_channel_board);
 
   // A second run starts from empty rows again.
   update.display.clear();
@@ -141,9 +160,14 @@ TEST(ProgramCommand, ASuccessfulRunShowsEveryStepInOrder) {
 TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
   sim::LinkFaults faults;
   faults.commands.push_back({sim::LinkCommand::data, 1u, 1, std::nullopt});
-  Update update(41, faults);
+  Update update(silent_board, faults);
+  // The silent board costs the link's own window in real time, shortened here; on the command's
+  // clock it costs the protocol's three seconds.
+  update.link.set_receive_timeout_for_testing(500ms);
+  update.display.when("label 1 Updating...", [&] { update.clock.advance(link::receive_timeout); });
   const ProgramReport report = update.run();
-  EXPECT_EQ(report.channels, (std::array<unsigned, 4>{0, 10, 0, 0}));
+  EXPECT_EQ(report.channels, (std::array{DownloadResult::ok, DownloadResult::no_reply,
+                                         DownloadResult::ok, DownloadResult::ok}));
   EXPECT_EQ(report.main, netboot::BootResult::ok);
 
   const std::vector<std::string> events = update.events();
@@ -156,19 +180,21 @@ TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
       std::count(events.begin(), events.end(), "pane 0 CHANNEL 2 BOARD Programmed Succesfully"), 0);
   const auto times = update.display.times();
   const auto at = [&](auto it) { return times[static_cast<std::size_t>(it - events.begin())]; };
-  EXPECT_GE(at(timeout + 2) - at(timeout), 1000ms);
-  // The time shown is the board's own: the full 3 s wait for the reply.
-  const std::string shown =
-      update.display.events()[static_cast<std::size_t>(timeout + 1 - events.begin())];
-  EXPECT_TRUE(shown.starts_with("pane 1 TTD 003.")) << shown;
+  EXPECT_EQ(at(timeout + 2) - at(timeout), 1000ms);
+  // The time shown is the board's own: the wait for the reply, none of the pauses.
+  EXPECT_EQ(update.display.events()[static_cast<std::size_t>(timeout + 1 - events.begin())],
+            "pane 1 TTD 003.000 sec");
+  EXPECT_EQ(update.clock.pauses(), a_pause_after_each_channel_board);
 }
 
 TEST(ProgramCommand, EveryChannelBoardFailingStillEndsInTheSuccessBox) {
   sim::LinkFaults faults;
   faults.commands.push_back({sim::LinkCommand::start, std::nullopt, 0, std::uint8_t{1}});
-  Update update(42, faults);
+  Update update(failing_channel_boards, faults);
   const ProgramReport report = update.run();
-  EXPECT_EQ(report.channels, (std::array<unsigned, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(report.channels,
+            (std::array{DownloadResult::start_refused, DownloadResult::start_refused,
+                        DownloadResult::start_refused, DownloadResult::start_refused}));
   EXPECT_FALSE(report.all_programmed());
   const std::vector<std::string> events = update.events();
   for (unsigned board = 0; board < 4; ++board) {
@@ -181,8 +207,8 @@ TEST(ProgramCommand, EveryChannelBoardFailingStillEndsInTheSuccessBox) {
 }
 
 TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
-  Update update(43);
-  update.display.type(control::local_ip_field, "10.254.254.254");  // no interface holds it
+  Update update(failing_main_board);
+  update.request.local_ip = "10.254.254.254";  // no interface holds it
   const ProgramReport report = update.run();
   EXPECT_NE(report.main, netboot::BootResult::ok);
   const std::vector<std::string> events = update.events();
@@ -193,13 +219,32 @@ TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
 }
 
 TEST(ProgramCommand, AnInvalidMacIsWarnedAboutAndTheRunGoesOn) {
-  Update update(44);
-  update.display.type(control::mac_field, "00-00-00-00-00-00");
-  update.settings.pause_after_board = 0ms;
+  Update update(invalid_mac);
+  update.request.mac = "00-00-00-00-00-00";
   const ProgramReport report = update.run();
   EXPECT_EQ(update.display.messages().front(), "Error|Invalid MAC Address|error");
-  EXPECT_EQ(report.channels, (std::array<unsigned, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(report.channels, (std::array{DownloadResult::ok, DownloadResult::ok, DownloadResult::ok,
+                                         DownloadResult::ok}));
   EXPECT_TRUE(report.main_attempted);
+}
+
+TEST(ProgramCommand, AStopRequestDuringAPauseEndsTheRunBeforeTheNextBoard) {
+  Update update(stop_in_pause);
+  StopRequest stop;
+  update.display.when("pane 0 CHANNEL 1 BOARD Programmed Succesfully", [&] { stop.raise(); });
+  const ProgramReport report = update.run(&stop);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_FALSE(report.main_attempted);
+  EXPECT_FALSE(report.all_programmed());
+  // The pause was handed the stop request, so it was cut short: the clock did not move.
+  EXPECT_EQ(update.clock.pauses(), std::vector<std::chrono::milliseconds>{1000ms});
+  const std::vector<Clock::time_point> times = update.display.times();
+  EXPECT_EQ(times.front(), times.back());
+  // Nothing more went to the device, and the rows of the boards not started stay empty.
+  EXPECT_EQ(update.display.events().back(), "pane 0 CHANNEL 1 BOARD Programmed Succesfully");
+  for (const sim::LinkRecord& record : update.sim.history())
+    EXPECT_EQ(record.board, 0u);
+  EXPECT_EQ(update.sim.boot_report().triggers, 0u);
 }
 
 }  // namespace

@@ -3,9 +3,23 @@
 namespace vexa::testing {
 
 void RecordingDisplay::record(std::string line) {
+  std::vector<std::function<void()>> due;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto [first, last] = actions_.equal_range(line);
+    for (auto it = first; it != last; ++it)
+      due.push_back(it->second);
+    events_.push_back(std::move(line));
+    times_.push_back(clock_.now());
+  }
+  // Outside the lock: an action may well read the display.
+  for (const std::function<void()>& action : due)
+    action();
+}
+
+void RecordingDisplay::when(std::string event, std::function<void()> action) {
   const std::lock_guard lock(mutex_);
-  events_.push_back(std::move(line));
-  times_.push_back(std::chrono::steady_clock::now());
+  actions_.emplace(std::move(event), std::move(action));
 }
 
 void RecordingDisplay::set_progress(unsigned board, unsigned position) {
@@ -59,7 +73,7 @@ std::vector<std::string> RecordingDisplay::messages() const {
   return boxes;
 }
 
-std::vector<std::chrono::steady_clock::time_point> RecordingDisplay::times() const {
+std::vector<Clock::time_point> RecordingDisplay::times() const {
   const std::lock_guard lock(mutex_);
   return times_;
 }

@@ -3,17 +3,22 @@
 // sequences, and that answers control reads from texts the test set.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "display/display_operations.h"
+#include "platform/clock.h"
 
 namespace vexa::testing {
 
 class RecordingDisplay final : public DisplayOperations {
  public:
+  // Each event is stamped with `clock`'s time; it must outlive the display.
+  explicit RecordingDisplay(const Clock& clock = system_clock()) : clock_(clock) {}
+
   void set_progress(unsigned board, unsigned position) override;
   void set_status_label(unsigned board, std::string_view text) override;
   void set_status_pane(unsigned pane, std::string_view text) override;
@@ -28,16 +33,21 @@ class RecordingDisplay final : public DisplayOperations {
   std::vector<std::string> events() const;
   std::vector<std::string> messages() const;  // "caption|text|icon" of each box
   // When each event was recorded, in the order of events().
-  std::vector<std::chrono::steady_clock::time_point> times() const;
+  std::vector<Clock::time_point> times() const;
   void clear();
+  // Runs `action` each time `event` is recorded, right after it (on the caller's thread): a way
+  // to act at a chosen moment of a command, such as moving a fake clock.
+  void when(std::string event, std::function<void()> action);
 
  private:
   void record(std::string line);
 
+  const Clock& clock_;
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
-  std::vector<std::chrono::steady_clock::time_point> times_;
+  std::vector<Clock::time_point> times_;
   std::map<int, std::string> texts_;
+  std::multimap<std::string, std::function<void()>> actions_;
 };
 
 }  // namespace vexa::testing

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "commands/elapsed_time.h"
-#include "display/control_ids.h"
 #include "tests/support/recording_display.h"
 
 namespace vexa::commands {
@@ -41,8 +40,7 @@ TEST(MacCheck, WarnsForAllZerosOrAllOnesAndNeverRefuses) {
                {"00:34:56:78:9A:BC", true}};
   for (const auto& c : cases) {
     testing::RecordingDisplay display;
-    display.type(control::mac_field, c.text);
-    const Mac mac = mac_check(display);
+    const Mac mac = mac_check(c.text, display);
     EXPECT_EQ(mac, scan_mac_text(c.text));
     EXPECT_EQ(display.messages(), c.warns
                                       ? std::vector<std::string>{"Error|Invalid MAC Address|error"}
