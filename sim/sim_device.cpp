@@ -49,7 +49,9 @@ std::error_code SimDevice::start() {
   const Endpoint link_endpoint{s.options.device_ip, s.options.link_port};
   std::error_code error;
   s.link_socket = UdpSocket::open(error);
-  if (!error) error = s.link_socket.set_reuse_address(true);
+  // No SO_REUSEADDR: a UDP port is free again as soon as its socket closes, so a restarted device
+  // does not need it, and without it a second device on the same address fails here, loudly,
+  // instead of silently taking the first one's commands.
   if (!error) error = s.link_socket.bind(link_endpoint);
   // A blocking read bounded by a short time-out: one system call per frame, and the stop flag
   // is still seen promptly.
