@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build build-asan build-fuzz demo check test test-asan fuzz fuzz-smoke bench \
-	format format-check clean
+	package format format-check clean
 
 all: build
 
@@ -53,6 +53,10 @@ fuzz: build-fuzz
 # undefined-behaviour sanitizers, then a short run of each fuzz target.
 check: test format-check test-asan fuzz-smoke
 
+# The Debian packages of the build (vexa-update, and vexa-sim for the simulator) in dist/.
+package: build
+	cd $(BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(CURDIR)/dist
+
 # Benchmarks, run on their own: their figures are printed, never asserted.
 bench: build
 	bash bench/run-channel-download.sh $(BUILD)/bin
@@ -65,4 +69,4 @@ format-check: deps
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) dist

@@ -7,11 +7,12 @@
 
 #include "cli/cli_options.h"
 #include "display/dialog_texts.h"
+#include "version/version.h"
 
 int main(int argc, char** argv) {
   using namespace vexa::cli;
   CLI::App app{"vexa-update-cli: rewrite the firmware of a VEXA device over Ethernet"};
-  app.set_version_flag("--version", "vexa-update-cli 2.0.0");
+  app.set_version_flag("--version", std::string("vexa-update-cli ") + vexa::version::number);
   app.require_subcommand(1);
 
   CommonOptions common;

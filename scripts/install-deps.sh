@@ -14,6 +14,12 @@ packages=(
   # JSON for the command line's output and for reading the firewall's rules; nft itself, which
   # the network doctor reads the rules with (and its test sets a rule with).
   nlohmann-json3-dev nftables
+  # The dialog's icon (Qt SVG), and what the build makes of it and of the programs for installing:
+  # the hicolor PNGs (rsvg-convert) and the man pages (help2man).
+  qt6-svg-dev librsvg2-bin help2man
+  # The package test: setcap for the package's postinst, lintian, the AppStream validator, man,
+  # and xwininfo to see the installed dialog's window.
+  libcap2-bin lintian appstream man-db x11-utils
 )
 
 missing=()

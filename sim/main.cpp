@@ -12,6 +12,7 @@
 #include "platform/log_sink.h"
 #include "sim/fault_options.h"
 #include "sim/sim_device.h"
+#include "version/version.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ sigset_t block_stop_signals() {
 int main(int argc, char** argv) {
   namespace sim = vexa::sim;
   CLI::App app{"vexa-sim: a simulated VEXA device (main board, four channel boards, boot loader)"};
-  app.set_version_flag("--version", "vexa-sim 2.0.0");
+  app.set_version_flag("--version", std::string("vexa-sim ") + vexa::version::number);
   std::string device_ip = "192.168.1.200";
   std::string mac = "00-1A-B6-00-00-01";
   std::string out_dir;

@@ -5,7 +5,9 @@
 
 namespace vexa::gui {
 
-// A chip with an arrow flashing new firmware into it, drawn in code at the usual icon sizes.
+// A chip with an arrow flashing new firmware into it: app/qt/vexa-update.svg, built into the
+// program as a Qt resource (the same drawing the package installs into the hicolor theme),
+// rendered at the usual icon sizes. Null only if the resource cannot be read.
 QIcon applicationIcon();
 
 }  // namespace vexa::gui
