@@ -140,9 +140,13 @@ class ProgramRig {
     return waitForCommand() && !boxes.boxes().empty() &&
            boxes.boxes().back().request.text == QStringLiteral("Device Found");
   }
-  // The pauses after the channel boards then cost no real time.
+  // The pauses after the channel boards then cost no real time (fake), or a second each (real).
   void useFakeClock() {
     settings.clock = &clock;
+    dialog.setProgramSettings(settings);
+  }
+  void useSystemClock() {
+    settings.clock = &vexa::system_clock();
     dialog.setProgramSettings(settings);
   }
   bool successBoxes(int count) const {
@@ -225,10 +229,12 @@ class ProgramTest : public QObject {
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
     QVERIFY(rig.connect());
+    rig.useFakeClock();  // the first run only leaves its traces in the rows
     rig.click(control::program_button);
     QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
     QVERIFY(rig.waitForCommand());
 
+    rig.useSystemClock();  // the second one is watched during its first pause
     rig.click(control::program_button);
     // During the pause after the first board, what the first run left in the other rows is gone.
     QTRY_COMPARE_WITH_TIMEOUT(rig.pane(0), QStringLiteral("CHANNEL 1 BOARD Programmed Succesfully"),
