@@ -36,7 +36,8 @@ bool ProgramReport::all_programmed() const {
 
 ProgramReport run_program(const ProgramRequest& request, DisplayOperations& display,
                           link::CommandLink& link, const ProgramSettings& settings,
-                          const StopRequest* stop) {
+                          const StopRequest* stop,
+                          std::optional<netboot::BootSockets> boot_sockets) {
   Clock& clock = *settings.clock;
   ProgramReport report;
   const netboot::MacAddress mac = mac_check(request.mac, display);
@@ -90,7 +91,9 @@ ProgramReport run_program(const ProgramRequest& request, DisplayOperations& disp
   boot.log = settings.log;
   boot.progress = [&display](unsigned position) { display.set_progress(main_board, position); };
   report.main_attempted = true;
-  report.main = netboot::run_boot_server(boot, display, stop);
+  report.main = boot_sockets
+                    ? netboot::run_boot_server(boot, display, stop, std::move(*boot_sockets))
+                    : netboot::run_boot_server(boot, display, stop);
   report.stopped = report.main == netboot::BootResult::stopped && raised(stop);
   if (report.main != netboot::BootResult::ok) {
     display.set_status_label(main_board, "ERROR");

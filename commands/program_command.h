@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "display/display_operations.h"
@@ -50,8 +51,11 @@ struct ProgramReport {
 
 // The Program button (control 1011). Uses the open command link for the channel boards, and
 // reads `stop` between boards, during the pauses and inside the download and the boot server.
+// The boot server runs on `boot_sockets` when the pre-flight bound them (see preflight.h), so
+// the ports it found free are still this run's; otherwise it opens its own.
 ProgramReport run_program(const ProgramRequest& request, DisplayOperations& display,
                           link::CommandLink& link, const ProgramSettings& settings,
-                          const StopRequest* stop);
+                          const StopRequest* stop,
+                          std::optional<netboot::BootSockets> boot_sockets = std::nullopt);
 
 }  // namespace vexa::commands

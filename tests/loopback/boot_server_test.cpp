@@ -1,6 +1,6 @@
-// The boot server against the simulated boot loader on loopback. Each test has a /24 of its own
-// (127.0.N.1 for the host, 127.0.N.200 for the device) and a MAC of its own, so tests can run
-// side by side although the BOOTP ports are shared.
+// The boot server against the simulated boot loader on loopback. Each test has a block of its
+// own (test_network.h): host, device and MAC, so tests can run side by side although the BOOTP
+// ports are shared.
 
 #include "netboot/boot_server.h"
 
@@ -17,6 +17,7 @@
 #include "platform/socket_library.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
@@ -24,25 +25,29 @@ namespace vexa::netboot {
 namespace {
 
 using namespace std::chrono_literals;
+using vexa::testing::boot_server_ports;
 using vexa::testing::RecordingDisplay;
+using vexa::testing::sim_options;
+using vexa::testing::Suite;
+using vexa::testing::test_net;
 using vexa::testing::test_port;
+using vexa::testing::TestNet;
 
 struct Boot {
-  explicit Boot(std::uint8_t network, std::size_t image_size = 100000, sim::BootFaults faults = {})
-      : image_bytes(vexa::testing::pattern(image_size, 5)), image(image_bytes), sim([&] {
-          sim::SimOptions options;
-          options.device_ip = Ipv4Address{127, 0, network, 200};
-          options.link_port = test_port(10);
-          options.mac = {0x02, 0x00, 0x00, 0x00, 0x01, network};
-          options.boot_ports = {test_port(9), test_port(67), test_port(68), test_port(69)};
+  explicit Boot(unsigned index, std::size_t image_size = 100000, sim::BootFaults faults = {})
+      : net(test_net(Suite::boot_server, index)),
+        image_bytes(vexa::testing::pattern(image_size, 5)),
+        image(image_bytes),
+        sim([&] {
+          sim::SimOptions options = sim_options(net);
           options.boot_faults = std::move(faults);
           return options;
         }()) {
-    config.mac = {0x02, 0x00, 0x00, 0x00, 0x01, network};
-    config.local = Ipv4Address{127, 0, network, 1};
-    config.device = Ipv4Address{127, 0, network, 200};
+    config.mac = net.mac();
+    config.local = net.host();
+    config.device = net.device();
     config.image = image.path();
-    config.ports = {test_port(67), test_port(69), test_port(9)};
+    config.ports = boot_server_ports();
     config.progress = [this](unsigned position) { display.set_progress(main_board, position); };
     EXPECT_FALSE(sim.start());
   }
@@ -54,6 +59,7 @@ struct Boot {
     return result;
   }
 
+  TestNet net;
   std::vector<std::uint8_t> image_bytes;
   vexa::testing::TempImage image;
   sim::SimDevice sim;
@@ -71,10 +77,10 @@ std::vector<std::string> bars_for(std::uint64_t size) {
 }
 
 TEST(BootServer, ServesTheWholeImageByteForByte) {
-  std::uint8_t network = 10;
+  unsigned index = 0;
   for (const std::size_t size : {std::size_t{100000}, std::size_t{1024}, std::size_t{0}}) {
     SCOPED_TRACE(size);
-    Boot boot(network++, size);
+    Boot boot(index++, size);
     EXPECT_EQ(boot.run(), BootResult::ok);
     const sim::BootReport report = boot.sim.boot_report();
     ASSERT_TRUE(report.image);
@@ -89,7 +95,7 @@ TEST(BootServer, ServesTheWholeImageByteForByte) {
 TEST(BootServer, ALostDataBlockIsSentAgainAboutASecondLater) {
   sim::BootFaults faults;
   faults.lose_data_block = 3;
-  Boot boot(13, 10000, faults);
+  Boot boot(3, 10000, faults);
   EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.image, boot.image_bytes);
@@ -104,7 +110,7 @@ TEST(BootServer, LostAcksAndRepeatedAcksDoNotDisturbTheTransfer) {
   faults.repeat_ack_block = 4;
   faults.lose_data_rate = 0.02;
   faults.seed = 7;
-  Boot boot(14, 30000, faults);
+  Boot boot(4, 30000, faults);
   EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.image, boot.image_bytes);
@@ -115,7 +121,7 @@ TEST(BootServer, WriteRequestsAndStrayAcksOnPort69GetTheErrorPacket) {
   sim::BootFaults faults;
   faults.wrq_block = 3;
   faults.stray_ack_block = 5;
-  Boot boot(15, 5000, faults);
+  Boot boot(5, 5000, faults);
   EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.error_packets, 2u);
@@ -125,7 +131,7 @@ TEST(BootServer, WriteRequestsAndStrayAcksOnPort69GetTheErrorPacket) {
 TEST(BootServer, ASecondReadRequestRestartsAtBlockOneOnANewPort) {
   sim::BootFaults faults;
   faults.second_rrq_block = 5;
-  Boot boot(16, 5000, faults);
+  Boot boot(6, 5000, faults);
   EXPECT_EQ(boot.run(), BootResult::ok);
   const sim::BootReport report = boot.sim.boot_report();
   EXPECT_EQ(report.read_requests, 2u);
@@ -145,9 +151,9 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
   bad_mac.chaddr = MacAddress{0x02, 0x00, 0x00, 0x00, 0x01, 0xEE};
   sim::BootFaults no_bootp;
   no_bootp.no_bootp = true;
-  std::uint8_t network = 17;
+  unsigned index = 7;
   for (const sim::BootFaults& faults : {bad_sname, bad_mac, no_bootp}) {
-    Boot boot(network++, 1000, faults);
+    Boot boot(index++, 1000, faults);
     EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
@@ -164,16 +170,16 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
 // port, from a host of the device's network, until the run ends (at most 100 of them).
 class Chatter {
  public:
-  explicit Chatter(std::uint8_t network) {
+  explicit Chatter(const TestNet& net) {
     std::error_code error;
     socket_ = UdpSocket::open(error);
-    EXPECT_FALSE(error || socket_.bind({Ipv4Address{127, 0, network, 77}, 0}));
+    EXPECT_FALSE(error || socket_.bind({net.stranger(), 0}));
     std::vector<std::uint8_t> request(bootp::message_size, 0);
     request[bootp::op] = bootp::boot_request;
     request[bootp::htype] = bootp::ethernet;
     request[bootp::hlen] = bootp::ethernet_address_length;
     request[bootp::chaddr] = 0x0E;
-    thread_ = std::thread([this, request, to = Endpoint{{127, 0, network, 1}, test_port(67)}] {
+    thread_ = std::thread([this, request, to = Endpoint{net.host(), test_port(67)}] {
       for (int sent = 0; sent < 100 && !done_; ++sent) {
         socket_.send_to(request, to);
         std::this_thread::sleep_for(200ms);
@@ -195,9 +201,9 @@ TEST(BootServer, ChatterOnTheBootpPortNeitherPostponesAResendNorTheGiveUp) {
   {
     sim::BootFaults faults;
     faults.lose_data_block = 3;
-    Boot boot(26, 10000, faults);
+    Boot boot(16, 10000, faults);
     boot.config.silence_limit = 5s;  // what a resend that never comes would end in
-    const Chatter chatter(26);
+    const Chatter chatter(boot.net);
     EXPECT_EQ(boot.run(), BootResult::ok);
     EXPECT_EQ(boot.sim.boot_report().image, boot.image_bytes);
     EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
@@ -205,9 +211,9 @@ TEST(BootServer, ChatterOnTheBootpPortNeitherPostponesAResendNorTheGiveUp) {
   {
     sim::BootFaults faults;
     faults.no_bootp = true;
-    Boot boot(27, 1000, faults);
+    Boot boot(17, 1000, faults);
     boot.config.silence_limit = 5s;
-    const Chatter chatter(27);
+    const Chatter chatter(boot.net);
     EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
@@ -217,7 +223,7 @@ TEST(BootServer, ChatterOnTheBootpPortNeitherPostponesAResendNorTheGiveUp) {
 TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
   sim::BootFaults faults;
   faults.no_bootp = true;
-  Boot boot(28, 1000, faults);
+  Boot boot(18, 1000, faults);
   StopRequest stop;
   // Raised during the first wait, before the give-up's deadline has come.
   std::thread operator_([&] {
@@ -232,14 +238,14 @@ TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
 }
 
 TEST(BootServer, SocketsOpenedBeforeTheRunServeItAndWhatWaitedInThemIsDropped) {
-  Boot boot(29, 5000);
+  Boot boot(19, 5000);
   BootSocketsFailure failure;
   std::optional<BootSockets> sockets =
       open_boot_sockets(boot.config.local, boot.config.ports, failure);
   ASSERT_TRUE(sockets) << describe(failure, boot.config.local);
   {
     // What arrived while the channel boards were programmed.
-    const Chatter chatter(29);
+    const Chatter chatter(boot.net);
     std::this_thread::sleep_for(300ms);
   }
   EXPECT_EQ(run_boot_server(boot.config, boot.display, nullptr, std::move(*sockets)),
@@ -250,7 +256,7 @@ TEST(BootServer, SocketsOpenedBeforeTheRunServeItAndWhatWaitedInThemIsDropped) {
 TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;
-  Boot boot(20, 1000, faults);
+  Boot boot(10, 1000, faults);
   boot.config.silence_limit = 1500ms;
   EXPECT_EQ(boot.run(), BootResult::stopped);
   EXPECT_GE(boot.took, 1500ms);
@@ -262,7 +268,7 @@ TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
 TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;
-  Boot boot(21, 1000, faults);
+  Boot boot(11, 1000, faults);
   StopRequest stop;
   std::thread operator_([&] {
     std::this_thread::sleep_for(700ms);
@@ -275,21 +281,21 @@ TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
 
 TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
   {
-    Boot boot(22, 1000);
+    Boot boot(12, 1000);
     boot.config.local = Ipv4Address{10, 254, 254, 254};  // no interface holds it
     EXPECT_EQ(boot.run(), BootResult::bootp_socket);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|Check host IP Address!\n|error|unowned"});
   }
   {
-    Boot boot(23, 1000);
+    Boot boot(13, 1000);
     boot.config.image = "/nonexistent/VEXAmain.bin";
     EXPECT_EQ(boot.run(), BootResult::file_failed);
     EXPECT_EQ(boot.display.messages(),
               std::vector<std::string>{"Error|File not found!|error|unowned"});
   }
   {
-    Boot boot(24, 1000);
+    Boot boot(14, 1000);
     SocketLibrary::fail_starts_for_testing(true);
     EXPECT_EQ(boot.run(), BootResult::file_failed);
     SocketLibrary::fail_starts_for_testing(false);
@@ -301,15 +307,15 @@ TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
   if (std::system("curl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "curl is not installed";
   sim::BootFaults faults;
   faults.silent_after_bootp = true;  // the board takes its address, curl reads the image
-  Boot boot(25, 70000, faults);
+  Boot boot(15, 70000, faults);
   const std::filesystem::path fetched = boot.image.path().string() + ".fetched";
   std::future<BootResult> server = std::async(std::launch::async, [&] { return boot.run(); });
   for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i)
     std::this_thread::sleep_for(10ms);
   // curl binds to the device's address: the server serves no one else.
-  const std::string command =
-      "curl -s --tftp-no-options --interface 127.0.25.200 -o " + fetched.string() +
-      " tftp://127.0.25.1:" + std::to_string(test_port(69)) + "/firmware.bin";
+  const std::string command = "curl -s --tftp-no-options --interface " + boot.net.device_text() +
+                              " -o " + fetched.string() + " tftp://" + boot.net.host_text() + ":" +
+                              std::to_string(test_port(69)) + "/firmware.bin";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(server.get(), BootResult::ok);
   std::ifstream in(fetched, std::ios::binary);
