@@ -1,17 +1,13 @@
 #include "app/file_selection.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "display/control_ids.h"
+#include "platform/image_file.h"
 
 namespace vexa {
 
@@ -85,41 +81,18 @@ void set_image(ImageKind kind, fs::path path, std::string_view shown, ImagePaths
   path_of(kind, paths) = std::move(path);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Lengths past 4 GiB must come out whole, not wrapped into a small number.
-static_assert(sizeof(off_t) >= sizeof(std::uint64_t), "file offsets must hold 64 bits");
-
-off_t seek(const FileDescriptor& file, int whence) {
-  const off_t position = ::lseek(file.get(), 0, whence);
-  if (position < 0)
-    throw std::system_error(errno, std::generic_category(), "seek in firmware image");
-  return position;
-}
-
-// The length of the file at `path` in bytes, or nothing when it does not open as a file to read.
-// Non-blocking, so a named pipe cannot hold up the caller; anything but a regular file (a
-// directory, a pipe, a device) counts as not opening. A seek that fails throws.
+// The length of the file at `path` in bytes, or nothing when it does not open as a file to read
+// (anything but a regular file counts as not opening). A file that opens but cannot be measured
+// throws.
 std::optional<std::uint64_t> image_length(const fs::path& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  const off_t end = seek(file, SEEK_END);
-  seek(file, SEEK_SET);
-  return static_cast<std::uint64_t>(end);
+  std::error_code error;
+  ImageFile::Stage failed_at = ImageFile::Stage::opening;
+  const ImageFile file = ImageFile::open(path, error, &failed_at);
+  if (!error) return file.size();
+  if (failed_at == ImageFile::Stage::measuring) {
+    throw std::system_error(error, "seek in firmware image");
+  }
+  return std::nullopt;
 }
 
 }  // namespace

@@ -1,19 +1,12 @@
 #include "link/channel_download.h"
 
-#include <cstdio>
-#include <limits>
-#include <memory>
 #include <optional>
 
 #include "link/channel_frames.h"
+#include "platform/image_file.h"
 
 namespace vexa::link {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The image cannot be opened, is too big for the size command, or shrank while it was sent.
 constexpr std::string_view file_error_text = "ERR_PCH01";
@@ -39,7 +32,7 @@ class Download {
   void show_progress(unsigned position) const {
     if (progress_) progress_(position);
   }
-  DownloadOutcome send_chunks(std::FILE* file, std::uint64_t size);
+  DownloadOutcome send_chunks(ImageFile& file, std::uint64_t size);
 
   CommandLink& link_;
   const DownloadRequest& request_;
@@ -64,23 +57,16 @@ DownloadOutcome Download::run() {
   put_start_command(link_.command(), request_.board);
   if (auto ended = command(DownloadResult::start_refused, start_refusal_text)) return *ended;
 
-  const File file(std::fopen(request_.image.c_str(), "rb"));
-  if (!file) return fail(DownloadResult::file_failed, file_error_text);
+  std::error_code error;
+  ImageFile file = ImageFile::open(request_.image, error);
   // The size command has 32 bits for the size: a bigger image is refused before it is named.
-  if (fseeko(file.get(), 0, SEEK_END) != 0) {
-    return fail(DownloadResult::file_failed, file_error_text);
-  }
-  const off_t end = ftello(file.get());
-  if (end < 0 || static_cast<std::uint64_t>(end) > std::numeric_limits<std::uint32_t>::max() ||
-      fseeko(file.get(), 0, SEEK_SET) != 0) {
-    return fail(DownloadResult::file_failed, file_error_text);
-  }
-  const auto size = static_cast<std::uint32_t>(end);
+  if (error || !file.fits_32_bits()) return fail(DownloadResult::file_failed, file_error_text);
+  const auto size = static_cast<std::uint32_t>(file.size());
 
   put_size_command(link_.command(), size);
   if (auto ended = command(DownloadResult::size_refused, size_refusal_text)) return *ended;
 
-  if (DownloadOutcome sent = send_chunks(file.get(), size); sent.result != DownloadResult::ok) {
+  if (DownloadOutcome sent = send_chunks(file, size); sent.result != DownloadResult::ok) {
     return sent;
   }
   show_progress(100);
@@ -92,7 +78,7 @@ DownloadOutcome Download::run() {
 // Streams the image straight from the file into bytes 4..63 of the command frame. A read that
 // gives fewer bytes than the size promised means the file changed under us: the download ends
 // rather than send stale frame bytes as image.
-DownloadOutcome Download::send_chunks(std::FILE* file, std::uint64_t size) {
+DownloadOutcome Download::send_chunks(ImageFile& file, std::uint64_t size) {
   Frame& frame = link_.command();
   std::uint8_t* const payload = frame.data() + data_offset;
   const std::uint64_t full_chunks = size / chunk_size;
@@ -101,7 +87,7 @@ DownloadOutcome Download::send_chunks(std::FILE* file, std::uint64_t size) {
   put_data_header(frame, chunk_size);
   for (std::uint64_t chunk = 1; chunk <= full_chunks; ++chunk) {
     show_progress(chunk_progress(chunk, size));
-    if (std::fread(payload, 1, chunk_size, file) != chunk_size) {
+    if (file.read({payload, chunk_size}) != chunk_size) {
       return fail(DownloadResult::file_failed, file_error_text);
     }
     if (auto ended = command(DownloadResult::refused, full_chunk_refusal_text)) return *ended;
@@ -110,7 +96,7 @@ DownloadOutcome Download::send_chunks(std::FILE* file, std::uint64_t size) {
 
   put_data_header(frame, remainder);
   std::fill(payload, frame.data() + frame_size, std::uint8_t{0});
-  if (std::fread(payload, 1, remainder, file) != remainder) {
+  if (file.read({payload, remainder}) != remainder) {
     return fail(DownloadResult::file_failed, file_error_text);
   }
   return command(DownloadResult::refused, partial_chunk_refusal_text).value_or(DownloadOutcome{});

@@ -28,8 +28,10 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
   return *this;
 }
 
-ImageFile ImageFile::open(const std::filesystem::path& path, std::error_code& error) {
+ImageFile ImageFile::open(const std::filesystem::path& path, std::error_code& error,
+                          Stage* failed_at) {
   error.clear();
+  if (failed_at != nullptr) *failed_at = Stage::opening;
   ImageFile file;
   file.fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file.fd_ < 0) {
@@ -46,6 +48,7 @@ ImageFile ImageFile::open(const std::filesystem::path& path, std::error_code& er
     return {};
   }
   // The length is where the end lies, as a seek finds it.
+  if (failed_at != nullptr) *failed_at = Stage::measuring;
   const off_t end = ::lseek(file.fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(file.fd_, 0, SEEK_SET) != 0) {
     error = std::error_code(errno, std::generic_category());

@@ -25,9 +25,13 @@ class ImageFile {
   ImageFile(const ImageFile&) = delete;
   ImageFile& operator=(const ImageFile&) = delete;
 
-  // Opens and measures `path`, positioned at its start. On failure the file is closed and
-  // `error` tells why (no_such_file_or_directory also for what is not a regular file).
-  static ImageFile open(const std::filesystem::path& path, std::error_code& error);
+  enum class Stage { opening, measuring };
+
+  // Opens and measures `path`, positioned at its start. On failure the file is closed, `error`
+  // tells why (no_such_file_or_directory also for what is not a regular file) and, when asked,
+  // `failed_at` tells whether the file did not open or opened but could not be measured.
+  static ImageFile open(const std::filesystem::path& path, std::error_code& error,
+                        Stage* failed_at = nullptr);
 
   bool is_open() const { return fd_ >= 0; }
   // The length in bytes, in 64 bits so that a file past 4 GiB is never taken for a small one.
