@@ -16,7 +16,8 @@ fi
 help=$(run --help)
 printf '%s\n' "$help"
 # CLI11 lists the sub-commands, one per line, under "Subcommands:" up to a blank line.
-commands=$(printf '%s\n' "$help" | sed -n '/^Subcommands:$/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
+commands=$(printf '%s\n' "$help" | sed -n '/^Subcommands:$/,/^$/p' |
+  awk 'NR > 1 && NF { print $1 }')
 for command in $commands; do
   # A sub-section of the options each: its usage line (help2man takes "Heading:" followed by an
   # indented line for one), what it does, then its options.

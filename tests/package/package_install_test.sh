@@ -34,8 +34,9 @@ exec 9>"${TMPDIR:-/tmp}/vexa-package-test.lock"
 flock -w 600 9 || fail "another package test held the lock for 10 minutes"
 packages=(vexa-update vexa-sim)
 for package in "${packages[@]}"; do
+  # The second letter of the abbreviated status: n for not installed.
   status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
-  if [[ -n ${status// /} && $status != un* ]]; then
+  if [[ -n $status && ${status:1:1} != n ]]; then
     skip "$package is already on this machine ($status); the test installs and purges its own copy"
   fi
 done
@@ -50,14 +51,16 @@ timeout 300 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/cpack" \
   { show "$work/cpack.log"; fail "cpack"; }
 update_deb=$(echo "$work"/dist/vexa-update_*.deb)
 sim_deb=$(echo "$work"/dist/vexa-sim_*.deb)
-[[ -f $update_deb && -f $sim_deb ]] || { ls -l "$work/dist"; fail "cpack made no vexa-update/vexa-sim"; }
+[[ -f $update_deb && -f $sim_deb ]] ||
+  { ls -l "$work/dist"; fail "cpack made no vexa-update/vexa-sim"; }
 
 # The package's version and the programs' --version come from the same place.
 version=$(dpkg-deb -f "$update_deb" Version)
 [[ $("$build/bin/vexa-update-cli" --version) == "vexa-update-cli $version" ]] ||
   fail "package version $version, but the program says: $("$build/bin/vexa-update-cli" --version)"
 [[ $(dpkg-deb -f "$sim_deb" Version) == "$version" ]] || fail "vexa-sim's version differs"
-dpkg-deb -f "$update_deb" Depends | grep -q 'libcap2-bin' || fail "vexa-update does not depend on libcap2-bin"
+dpkg-deb -f "$update_deb" Depends | grep -q 'libcap2-bin' ||
+  fail "vexa-update does not depend on libcap2-bin"
 dpkg-deb -f "$update_deb" Depends | grep -q 'libqt6widgets6' || fail "dpkg-shlibdeps found no Qt"
 
 # The scratch folder of the ordinary user (nobody) the programs run as.
@@ -71,8 +74,6 @@ as_nobody timeout 300 lintian --fail-on error "$update_deb" "$sim_deb" 2>&1 |
   tee "$work/lintian.log" || fail "lintian reports errors"
 
 # --- Install -------------------------------------------------------------------------------
-# A machine whose dpkg leaves out manual pages and documentation (a slim container image) would
-# otherwise install the package without them.
 # Anything named after the utility outside dpkg's own records, before the install: the purge
 # must come back to the same list (this catches what a maintainer script might leave).
 named_after_us() {
@@ -83,11 +84,14 @@ named_after_us() {
 named_after_us >"$work/named-before"
 
 echo "== apt-get install $(basename "$update_deb") $(basename "$sim_deb")"
+# The path-include options: a machine whose dpkg leaves out manual pages and documentation (a
+# slim container image) would otherwise install the packages without them.
 DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y -q --no-install-recommends \
   -o DPkg::Lock::Timeout=120 \
   -o Dpkg::Options::=--path-include=/usr/share/man/man1/vexa-* \
   -o Dpkg::Options::=--path-include=/usr/share/doc/vexa-* \
-  "$update_deb" "$sim_deb" >"$work/install.log" 2>&1 || { show "$work/install.log"; fail "apt-get install"; }
+  "$update_deb" "$sim_deb" >"$work/install.log" 2>&1 ||
+  { show "$work/install.log"; fail "apt-get install"; }
 dpkg -L "${packages[@]}" | sort -u >"$work/installed-files"
 
 echo "== appstreamcli validate"
@@ -156,9 +160,10 @@ if [[ $capable -eq 1 ]]; then
   cp /usr/bin/vexa-update-cli "$user/vexa-update-cli-without-capability"
   [[ -z $(getcap "$user/vexa-update-cli-without-capability") ]] || fail "the copy kept capabilities"
   program_as_nobody "$user/vexa-update-cli-without-capability"
-  [[ $status -eq 1 ]] || { show "$work/events.json" "$work/cli.log"; fail "expected exit 1, got $status"; }
+  [[ $status -eq 1 ]] ||
+    { show "$work/events.json" "$work/cli.log"; fail "expected exit 1, got $status"; }
   grep -q 'CAP_NET_BIND_SERVICE' "$work/events.json" "$work/cli.log" ||
-    { show "$work/events.json" "$work/cli.log"; fail "the refusal does not name CAP_NET_BIND_SERVICE"; }
+    { show "$work/events.json" "$work/cli.log"; fail "the refusal names no CAP_NET_BIND_SERVICE"; }
   [[ ! -e $work/out/main.bin ]] || fail "the main board was served without the capability"
   stop_sim
 fi
@@ -172,7 +177,10 @@ cd "$HOME"
 dialog=$!
 window=no
 for _ in $(seq 100); do
-  if xwininfo -root -tree | grep -q '"VEXA Firmware Update Utility v2.0"'; then window=yes; break; fi
+  if xwininfo -root -tree | grep -q '"VEXA Firmware Update Utility v2.0"'; then
+    window=yes
+    break
+  fi
   kill -0 "$dialog" 2>/dev/null || break
   sleep 0.2
 done
@@ -201,7 +209,8 @@ echo "== man and bash completion"
 for page in vexa-update vexa-update-cli vexa-sim; do
   man -w "$page" >/dev/null || fail "man -w $page finds nothing"
 done
-man -w vexa-update-cli | grep -q '/usr/share/man/man1/vexa-update-cli.1' || fail "man -w vexa-update-cli"
+man -w vexa-update-cli | grep -q '/usr/share/man/man1/vexa-update-cli.1' ||
+  fail "man -w vexa-update-cli: $(man -w vexa-update-cli)"
 
 # Completes the words given (the last one is the word under the cursor) the way bash does.
 complete_words() {
@@ -233,7 +242,8 @@ expect_words "$(complete_words program --main "$user/VEXAm")" "$user/VEXAmain_pk
 
 # --- Purge -------------------------------------------------------------------------------
 echo "== dpkg --purge"
-timeout 120 dpkg --purge "${packages[@]}" >"$work/purge.log" 2>&1 || { show "$work/purge.log"; fail "purge"; }
+timeout 120 dpkg --purge "${packages[@]}" >"$work/purge.log" 2>&1 ||
+  { show "$work/purge.log"; fail "purge"; }
 for package in "${packages[@]}"; do
   [[ $(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true) != ii* ]] ||
     fail "$package is still installed"
@@ -257,7 +267,8 @@ done <"$work/installed-files"
 ls /var/lib/dpkg/info/vexa-update.* /var/lib/dpkg/info/vexa-sim.* >/dev/null 2>&1 &&
   fail "dpkg still holds the packages' control files"
 named_after_us >"$work/named-after"
-diff "$work/named-before" "$work/named-after" || fail "the purge did not restore what was there before"
+diff "$work/named-before" "$work/named-after" ||
+  fail "the purge did not restore what was there before"
 
 echo "package test took $((SECONDS - started)) s"
 if [[ $capable -eq 0 ]]; then
