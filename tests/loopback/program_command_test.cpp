@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 
 #include "display/control_ids.h"
 #include "sim/sim_device.h"
@@ -76,15 +75,6 @@ struct Update {
     return run_program(request, display, link, settings, stop);
   }
 
-  // The events with the elapsed times blanked, where only their place matters.
-  std::vector<std::string> events() const {
-    std::vector<std::string> shown = display.events();
-    for (std::string& event : shown) {
-      event = std::regex_replace(event, std::regex("TTD [0-9]{3,}\\.[0-9]{3} sec"), "TTD t sec");
-    }
-    return shown;
-  }
-
   TestNet net;
   std::filesystem::path folder;
   std::vector<std::uint8_t> channel_image;
@@ -108,7 +98,7 @@ std::vector<std::string> successful_channel(unsigned board) {
           "progress " + row + " 100",
           "progress " + row + " 100",
           "label " + row + " DONE!",
-          "pane 1 TTD t sec",
+          "pane 1 TTD 000.000 sec",
           "pane 0 CHANNEL " + n + " BOARD Programmed Succesfully"};
 }
 
@@ -135,12 +125,12 @@ TEST(ProgramCommand, ASuccessfulRunShowsEveryStepInOrder) {
     expected.insert(expected.end(), steps.begin(), steps.end());
   }
   expected.insert(expected.end(), main_board_start.begin(), main_board_start.end());
-  for (const char* step : {"progress 4 51", "progress 4 102", "label 4 DONE!", "pane 1 TTD t sec",
-                           "pane 0 MAIN BOARD Programmed Succesfully",
+  for (const char* step : {"progress 4 51", "progress 4 102", "label 4 DONE!",
+                           "pane 1 TTD 000.000 sec", "pane 0 MAIN BOARD Programmed Succesfully",
                            "box Program|Code Download Successful|information"}) {
     expected.push_back(step);
   }
-  EXPECT_EQ(update.events(), expected);
+  EXPECT_EQ(update.display.events(), expected);
   for (unsigned board = 0; board < 4; ++board) {
     EXPECT_EQ(update.sim.channel_image(board), update.channel_image) << board;
   }
@@ -151,7 +141,7 @@ TEST(ProgramCommand, ASuccessfulRunShowsEveryStepInOrder) {
   // A second run starts from empty rows again.
   update.display.clear();
   update.run();
-  const std::vector<std::string> again = update.events();
+  const std::vector<std::string> again = update.display.events();
   const std::vector<std::string> cleared = cleared_rows();
   ASSERT_GE(again.size(), cleared.size());
   EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + 10), cleared);
@@ -170,11 +160,10 @@ TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
                                          DownloadResult::ok, DownloadResult::ok}));
   EXPECT_EQ(report.main, netboot::BootResult::ok);
 
-  const std::vector<std::string> events = update.events();
+  const std::vector<std::string> events = update.display.events();
   const auto timeout = std::find(events.begin(), events.end(), "label 1 BRD_TIMEOUT");
   ASSERT_NE(timeout, events.end());
   EXPECT_EQ(*(timeout - 1), "progress 1 50");  // the bar keeps its last position
-  EXPECT_EQ(*(timeout + 1), "pane 1 TTD t sec");
   EXPECT_EQ(*(timeout + 2), "pane 0 Programming CHANNEL 3 BOARD...");
   EXPECT_EQ(
       std::count(events.begin(), events.end(), "pane 0 CHANNEL 2 BOARD Programmed Succesfully"), 0);
@@ -182,8 +171,7 @@ TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
   const auto at = [&](auto it) { return times[static_cast<std::size_t>(it - events.begin())]; };
   EXPECT_EQ(at(timeout + 2) - at(timeout), 1000ms);
   // The time shown is the board's own: the wait for the reply, none of the pauses.
-  EXPECT_EQ(update.display.events()[static_cast<std::size_t>(timeout + 1 - events.begin())],
-            "pane 1 TTD 003.000 sec");
+  EXPECT_EQ(*(timeout + 1), "pane 1 TTD 003.000 sec");
   EXPECT_EQ(update.clock.pauses(), a_pause_after_each_channel_board);
 }
 
@@ -196,7 +184,7 @@ TEST(ProgramCommand, EveryChannelBoardFailingStillEndsInTheSuccessBox) {
             (std::array{DownloadResult::start_refused, DownloadResult::start_refused,
                         DownloadResult::start_refused, DownloadResult::start_refused}));
   EXPECT_FALSE(report.all_programmed());
-  const std::vector<std::string> events = update.events();
+  const std::vector<std::string> events = update.display.events();
   for (unsigned board = 0; board < 4; ++board) {
     EXPECT_NE(
         std::find(events.begin(), events.end(), "label " + std::to_string(board) + " ERR_PGM02"),
@@ -211,7 +199,7 @@ TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
   update.request.local_ip = "10.254.254.254";  // no interface holds it
   const ProgramReport report = update.run();
   EXPECT_NE(report.main, netboot::BootResult::ok);
-  const std::vector<std::string> events = update.events();
+  const std::vector<std::string> events = update.display.events();
   const std::vector<std::string> tail(events.end() - 5, events.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
                       "pane 0 Programming MAIN BOARD...", "progress 4 1", "label 4 Updating...",
