@@ -35,4 +35,15 @@ void ConsoleDisplay::message_box(std::string_view text, std::string_view caption
   sink_->message(caption, text, icon);
 }
 
+LogSink ConsoleDisplay::diagnostics() {
+  return [this](std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      sink_->diagnostic(text.substr(0, end));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  };
+}
+
 }  // namespace vexa::cli

@@ -11,6 +11,7 @@
 #include "cli/event_sink.h"
 #include "display/control_ids.h"
 #include "display/display_operations.h"
+#include "platform/log_sink.h"
 
 namespace vexa::cli {
 
@@ -28,6 +29,8 @@ class ConsoleDisplay final : public DisplayOperations {
                    MessageOwner owner) override;
 
   EventSink& sink() { return *sink_; }
+  // For the link, the boot server and the reset broadcast: their lines, one diagnostic each.
+  LogSink diagnostics();
 
  private:
   std::unique_ptr<EventSink> sink_;

@@ -3,67 +3,143 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_options.h"
+#include "cli/option_parsers.h"
+#include "cli/signals.h"
 #include "display/dialog_texts.h"
 #include "version/version.h"
 
-int main(int argc, char** argv) {
-  using namespace vexa::cli;
-  CLI::App app{"vexa-update-cli: rewrite the firmware of a VEXA device over Ethernet"};
+namespace {
+
+using namespace vexa::cli;
+
+constexpr std::array<std::string_view, 4> subcommand_names = {"connect", "program", "reset-ip",
+                                                              "doctor"};
+
+CLI::Validator strict(std::string (*error_of)(const std::string&), const std::string& name) {
+  return CLI::Validator([error_of](std::string& text) { return error_of(text); }, name);
+}
+
+std::string non_empty_path(const std::string& text) {
+  return text.empty() ? std::string("the file name is empty") : std::string();
+}
+
+// --json, -v/--verbose, --log, --version are taken before the sub-command and after it alike.
+void add_common_options(CLI::App& app, CommonOptions& common) {
   app.set_version_flag("--version", std::string("vexa-update-cli ") + vexa::version::number);
+  app.add_flag("--json", common.json, "one JSON object per line on standard output");
+  app.add_flag("-v,--verbose", common.verbose,
+               "show the diagnostic lines (link, boot server) on standard error");
+  app.add_option("--log", common.log_file,
+                 "append every line, diagnostics included, with the time to FILE")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path, "FILE"));
+}
+
+// A command line that did not parse still says which command it was meant for, and still ends
+// with its result event when --json was asked for: the reader is a program either way.
+CommonOptions common_options_as_typed(int argc, char** argv, std::string& command) {
+  CommonOptions seen;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") break;
+    if (word == "--json") seen.json = true;
+    for (const std::string_view name : subcommand_names) {
+      if (command.empty() && word == name) command = name;
+    }
+  }
+  return seen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  install_stop_handlers();
+  CLI::App app{"vexa-update-cli: rewrite the firmware of a VEXA device over Ethernet"};
   app.require_subcommand(1);
-
   CommonOptions common;
-  std::string device_ip(vexa::texts::default_device_ip);
+  add_common_options(app, common);
+  const CLI::Validator mac = strict(mac_option_error, "MAC");
+  const CLI::Validator ipv4 = strict(ipv4_option_error, "IPV4");
 
+  std::string device_ip(vexa::texts::default_device_ip);
   CLI::App* connect = app.add_subcommand("connect", "look for the device on its command link");
-  connect->add_flag("--json", common.json, "one JSON object per line on standard output");
-  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")->check(CLI::ValidIPV4);
+  add_common_options(*connect, common);
+  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")->check(ipv4);
 
   ProgramOptions program;
-  program.mac = vexa::texts::default_mac;
+  std::string program_mac(vexa::texts::default_mac);
   program.device_ip = vexa::texts::default_device_ip;
   program.local_ip = vexa::texts::default_local_ip;
   std::string main_image;
   std::string channel_image;
+  std::string boot_timeout = "30";
   CLI::App* update =
       app.add_subcommand("program", "program the four channel boards, then the main board");
-  update->add_flag("--json", common.json, "one JSON object per line on standard output");
-  update->add_option("--mac", program.mac, "the main board's MAC address, e.g. 12-34-56-78-9A-BC");
-  update->add_option("--device-ip", program.device_ip, "the device's IPv4 address")
-      ->check(CLI::ValidIPV4);
+  add_common_options(*update, common);
+  update->add_option("--mac", program_mac, "the main board's MAC address, e.g. 12-34-56-78-9A-BC")
+      ->check(mac);
+  update->add_option("--device-ip", program.device_ip, "the device's IPv4 address")->check(ipv4);
   update
       ->add_option("--local-ip", program.local_ip,
                    "this host's IPv4 address on the device's network")
-      ->check(CLI::ValidIPV4);
-  update->add_option("--main", main_image, "the main board's image (at least 100000 bytes)");
-  update->add_option("--channel", channel_image, "the channel boards' image");
+      ->check(ipv4);
+  update->add_option("--main", main_image, "the main board's image (at least 100000 bytes)")
+      ->type_name("FILE");
+  update->add_option("--channel", channel_image, "the channel boards' image")->type_name("FILE");
   update
-      ->add_option("--boot-timeout", program.boot_timeout_seconds,
-                   "seconds of silence from the main board before its boot is given up")
-      ->check(CLI::PositiveNumber);
+      ->add_option("--boot-timeout", boot_timeout,
+                   "seconds of silence from the main board before its boot is given up (1-3600)")
+      ->type_name("SECONDS")
+      ->check(strict(boot_timeout_error, "SECONDS"));
 
   std::string reset_mac(vexa::texts::default_mac);
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
-  reset->add_flag("--json", common.json, "one JSON object per line on standard output");
-  reset->add_option("--mac", reset_mac, "the device's MAC address");
+  add_common_options(*reset, common);
+  reset->add_option("--mac", reset_mac, "the device's MAC address")->check(mac);
+
+  DoctorOptions doctor;
+  doctor.device_ip = vexa::texts::default_device_ip;
+  doctor.local_ip = vexa::texts::default_local_ip;
+  std::string doctor_mac;
+  CLI::App* diagnose =
+      app.add_subcommand("doctor", "check this host and its network for what a full update needs");
+  add_common_options(*diagnose, common);
+  diagnose->add_option("--device-ip", doctor.device_ip, "the device's IPv4 address")->check(ipv4);
+  diagnose
+      ->add_option("--local-ip", doctor.local_ip,
+                   "this host's IPv4 address on the device's network")
+      ->check(ipv4);
+  diagnose->add_option("--mac", doctor_mac, "the device's MAC address, checked when given")
+      ->check(mac);
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);  // --help, --version
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? exit_status::ok : exit_status::usage;
+    std::string command;
+    const CommonOptions seen = common_options_as_typed(argc, argv, command);
+    CommandOutput output(command, seen);
+    return output.usage_error(std::string(error.what()) + " (see --help)");
   }
 
-  install_interrupt_handler();
   if (connect->parsed()) return run_connect(common, device_ip);
   if (update->parsed()) {
+    program.mac = *parse_mac_option(program_mac);
+    program.boot_timeout_seconds = *parse_boot_timeout(boot_timeout);
     if (update->count("--main") > 0) program.main = main_image;
     if (update->count("--channel") > 0) program.channel = channel_image;
     return run_program(common, program);
   }
-  if (reset->parsed()) return run_reset_ip(common, reset_mac);
+  if (reset->parsed()) return run_reset_ip(common, *parse_mac_option(reset_mac));
+  if (diagnose->parsed()) {
+    if (!doctor_mac.empty()) doctor.mac = parse_mac_option(doctor_mac);
+    return run_doctor(common, doctor);
+  }
   return exit_status::usage;
 }

@@ -1,44 +1,119 @@
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/event_sink.h"
+#include "cli/text_layout.h"
 #include "display/control_ids.h"
 
 namespace vexa::cli {
 namespace {
 
-void print(std::FILE* out, const std::string& line) {
-  std::fprintf(out, "%s\n", line.c_str());
-  std::fflush(out);
+// A progress line is shown each time a board's bar enters a new tenth; the last tenth is told by
+// the board's label ("DONE!", an error code) that follows it.
+constexpr unsigned progress_step = 10;
+
+std::string local_timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[40];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(text + length, sizeof text - length, ".%03d ", static_cast<int>(milliseconds));
+  return text;
 }
 
-// A line per display operation, for logs and pipes.
+// One line per state change: what a person reading a pipe or a log wants, not every operation.
 class PlainSink final : public EventSink {
  public:
-  explicit PlainSink(std::FILE* out) : out_(out) {}
+  // `stamp` gives each line its prefix: nothing on standard output, the time in the log file.
+  PlainSink(std::FILE* out, std::FILE* err, std::function<std::string()> stamp)
+      : out_(out), err_(err), stamp_(std::move(stamp)) {}
 
   void progress(unsigned board, unsigned value) override {
-    print(out_, std::string(board_rows.at(board).caption) + ": " + std::to_string(value) + "%");
+    std::optional<unsigned>& shown = tenth_shown_.at(board);
+    const unsigned tenth = value / progress_step;
+    // A bar set back (a new run) starts counting again from where it now stands.
+    if (!shown || tenth < *shown) {
+      shown = tenth;
+      return;
+    }
+    if (tenth == *shown || value >= 100) return;
+    shown = tenth;
+    print(out_, caption(board) + ": " + std::to_string(value) + "%");
   }
   void label(unsigned board, std::string_view text) override {
-    print(out_, std::string(board_rows.at(board).caption) + ": " + std::string(text));
+    std::string& last = label_shown_.at(board);
+    // An emptied label (the start of a run) is no state of the board.
+    if (text.empty() || text == last) {
+      last = text;
+      return;
+    }
+    last = text;
+    print(out_, caption(board) + ": " + std::string(text));
   }
-  void pane(unsigned, std::string_view text) override { print(out_, std::string(text)); }
-  void message(std::string_view caption, std::string_view text, MessageIcon) override {
-    print(out_, std::string(caption) + ": " + std::string(text));
+  // The panes repeat what the labels say ("Programming CHANNEL 1 BOARD...") and the time.
+  void pane(unsigned, std::string_view) override {}
+  void message(std::string_view caption_text, std::string_view text, MessageIcon) override {
+    std::string body(text);
+    while (!body.empty() && body.back() == '\n')
+      body.pop_back();
+    // A text of several lines keeps its later lines indented under the caption.
+    std::string line = std::string(caption_text) + ": ";
+    for (const char c : body)
+      line += c == '\n' ? std::string("\n  ") : std::string(1, c);
+    print(out_, line);
   }
-  void result(std::string_view, std::string_view summary) override {
-    print(out_, std::string(summary));
+  void check(const CheckLine& check) override {
+    char verdict[16];
+    std::snprintf(verdict, sizeof verdict, "%-11.*s ", static_cast<int>(check.verdict.size()),
+                  check.verdict.data());
+    std::string line = verdict + std::string(check.name);
+    if (!check.detail.empty()) line += ": " + std::string(check.detail);
+    if (!check.fix.empty()) line += " (fix: " + std::string(check.fix) + ")";
+    print(out_, line);
+  }
+  void diagnostic(std::string_view line) override { print(err_, std::string(line)); }
+  void usage_error(std::string_view text) override {
+    print(err_, std::string(program_prefix) + std::string(text));
+  }
+  void result(const nlohmann::ordered_json&, std::string_view summary) override {
+    if (!summary.empty()) print(out_, std::string(summary));
   }
 
  private:
+  static std::string caption(unsigned board) { return std::string(board_rows.at(board).caption); }
+
+  void print(std::FILE* stream, const std::string& line) {
+    const std::string text = stamp_() + printable(line);
+    std::fprintf(stream, "%s\n", text.c_str());
+    std::fflush(stream);
+  }
+
   std::FILE* out_;
+  std::FILE* err_;
+  std::function<std::string()> stamp_;
+  std::array<std::optional<unsigned>, board_count> tenth_shown_{};
+  std::array<std::string, board_count> label_shown_{};
 };
 
 }  // namespace
 
-std::unique_ptr<EventSink> make_plain_sink(std::FILE* out) {
-  return std::make_unique<PlainSink>(out);
+std::unique_ptr<EventSink> make_plain_sink(std::FILE* out, std::FILE* err) {
+  return std::make_unique<PlainSink>(out, err, [] { return std::string(); });
+}
+
+std::unique_ptr<EventSink> make_log_file_sink(std::FILE* log) {
+  return std::make_unique<PlainSink>(log, log, local_timestamp);
 }
 
 }  // namespace vexa::cli

@@ -4,17 +4,17 @@
 namespace vexa::cli {
 
 int run_connect(const CommonOptions& options, const std::string& device_ip) {
-  ConsoleDisplay display(make_sink(options));
-  link::CommandLink link(stderr_log());
+  CommandOutput output("connect", options);
+  if (!output.log_error().empty()) return output.usage_error(output.log_error());
+  link::CommandLink link(output.diagnostics());
   commands::DeviceConnection connection(link);
-  const commands::ConnectOutcome outcome = connection.on_connect_button(device_ip, display);
+  const commands::ConnectOutcome outcome =
+      connection.on_connect_button(device_ip, output.display());
   const bool found = outcome == commands::ConnectOutcome::connected;
-  display.sink().result(
-      std::string("\"command\":\"connect\",\"device_ip\":") + json_string(device_ip) +
-          ",\"found\":" + (found ? "true" : "false"),
-      found ? "connect: device found at " + device_ip : "connect: no device at " + device_ip);
-  if (interrupt_request().is_raised()) return exit_status::stopped;
-  return found ? exit_status::ok : exit_status::failed;
+  return output.finish(
+      {{"device_ip", device_ip}, {"found", found}},
+      found ? "connect: device found at " + device_ip : "connect: no device at " + device_ip,
+      found ? exit_status::ok : exit_status::failed);
 }
 
 }  // namespace vexa::cli

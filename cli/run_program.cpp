@@ -1,74 +1,149 @@
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <system_error>
 
 #include "app/file_selection.h"
 #include "cli/cli_options.h"
+#include "cli/option_parsers.h"
+#include "cli/signals.h"
 #include "commands/device_connection.h"
+#include "commands/preflight.h"
 #include "commands/program_command.h"
+#include "platform/image_file.h"
 
 namespace vexa::cli {
 namespace {
 
-std::string results_json(const commands::ProgramReport& report) {
-  std::string json = "\"channels\":[";
-  for (std::size_t board = 0; board < report.channels.size(); ++board) {
-    json += (board > 0 ? "," : "") + std::to_string(link::code_of(report.channels[board]));
-  }
-  json += "],\"main\":";
-  json += report.main_attempted ? std::to_string(netboot::code_of(report.main)) : "null";
-  return json;
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+Json results_json(const commands::ProgramReport& report) {
+  Json channels = Json::array();
+  for (const link::DownloadResult result : report.channels)
+    channels.push_back(link::code_of(result));
+  return {{"channels", channels},
+          {"main", report.main_attempted ? Json(netboot::code_of(report.main)) : Json(nullptr)}};
 }
 
-// --main and --channel are checked as the Browse buttons check a picked file.
-bool take_image(ImageKind kind, const std::optional<std::string>& picked, ImagePaths& images,
-                ConsoleDisplay& display) {
-  if (!picked) return true;
-  const std::filesystem::path path = std::filesystem::absolute(*picked);
-  return choose_image(kind, path, images, display) == ChoiceOutcome::accepted;
+const char* option_of(ImageKind kind) {
+  return kind == ImageKind::main ? "--main" : "--channel";
+}
+
+// --main and --channel are checked as the Browse buttons check a picked file, whose box the
+// display shows. Returns why the file was refused, in plain words; empty when it was taken.
+std::string take_image(ImageKind kind, const std::optional<std::string>& picked, ImagePaths& images,
+                       ConsoleDisplay& display) {
+  if (!picked) return "";
+  const std::string option = option_of(kind);
+  if (picked->empty()) return option + ": the file name is empty";
+  std::error_code error;
+  const fs::path path = fs::absolute(*picked, error);
+  if (error) return option + " " + *picked + ": " + error.message();
+  // The box says "File Not Found" for every file that does not open; the line says why.
+  std::error_code open_error;
+  static_cast<void>(ImageFile::open(path, open_error));
+  const ChoiceOutcome outcome = choose_image(kind, path, images, display);
+  if (outcome == ChoiceOutcome::accepted) return "";
+  if (outcome == ChoiceOutcome::too_short) {
+    return option + " " + *picked + ": a main image holds at least " +
+           std::to_string(minimum_main_image_size) + " bytes";
+  }
+  std::string why = open_error ? open_error.message() : "cannot be read";
+  if (open_error == std::errc::no_such_file_or_directory && fs::exists(path, error)) {
+    why = "not a regular file";
+  }
+  return option + " " + *picked + ": " + why;
+}
+
+// The images the dialog would start with (the start-up scan of the working folder), unless the
+// options name others. Returns the usage error, empty when there is none.
+std::string choose_images(const ProgramOptions& program, ImagePaths& images,
+                          ConsoleDisplay& display) {
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  if (error) {
+    return "the working folder cannot be read (" + error.message() +
+           "): change to a folder that exists";
+  }
+  startup_scan(folder, images, display);
+  for (const auto& [kind, picked] : {std::pair{ImageKind::main, &program.main},
+                                     std::pair{ImageKind::channel, &program.channel}}) {
+    std::string refused = take_image(kind, *picked, images, display);
+    if (!refused.empty()) return refused;
+  }
+  if (images.main.empty()) {
+    return "no VEXAmain*.bin in " + folder.string() + " and no --main: name the main image";
+  }
+  return "";
 }
 
 }  // namespace
 
 int run_program(const CommonOptions& options, const ProgramOptions& program) {
-  ConsoleDisplay display(make_sink(options));
+  CommandOutput output("program", options);
+  if (!output.log_error().empty()) return output.usage_error(output.log_error());
+  ConsoleDisplay& display = output.display();
 
-  // The images the dialog would start with, taken unchecked, unless the options name others.
   ImagePaths images;
-  startup_scan(std::filesystem::current_path(), images, display);
-  if (!take_image(ImageKind::main, program.main, images, display) ||
-      !take_image(ImageKind::channel, program.channel, images, display)) {
-    return exit_status::usage;
+  if (const std::string refused = choose_images(program, images, display); !refused.empty()) {
+    return output.usage_error(refused);
+  }
+  const Json image_fields = {{"main_image", images.main.string()},
+                             {"channel_image", images.channel.string()}};
+
+  // What can be known before the device is touched: a failure here sends nothing at all.
+  commands::PreflightRequest check;
+  check.main_image = images.main;
+  check.local = *Ipv4Address::parse(program.local_ip);
+  check.device = *Ipv4Address::parse(program.device_ip);
+  commands::Preflight preflight = commands::run_preflight(check);
+  // A warning does not stop the run; a failure is told by its box below.
+  for (const commands::Check& found : preflight.checks) {
+    if (found.verdict != commands::Verdict::warn) continue;
+    output.sink().check(
+        {found.name, commands::verdict_name(found.verdict), found.detail, found.fix});
+  }
+  if (!preflight.passed()) {
+    commands::show_preflight_failure(preflight, display);
+    Json fields = {{"preflight", "failed"}, {"connected", false}};
+    fields.update(image_fields);
+    fields["ok"] = false;
+    return output.finish(fields, "program: stopped before the device was touched",
+                         exit_status::failed);
   }
 
-  const commands::ProgramRequest request{program.mac, program.device_ip, program.local_ip,
-                                         images.main, images.channel};
-
-  link::CommandLink link(stderr_log());
+  const commands::ProgramRequest request{hyphenated(program.mac), program.device_ip,
+                                         program.local_ip, images.main, images.channel};
+  link::CommandLink link(output.diagnostics());
   commands::DeviceConnection connection(link);
   if (connection.on_connect_button(request.device_ip, display) !=
       commands::ConnectOutcome::connected) {
-    display.sink().result("\"command\":\"program\",\"connected\":false,\"ok\":false",
-                          "program: no device at " + program.device_ip);
-    return interrupt_request().is_raised() ? exit_status::stopped : exit_status::failed;
+    Json fields = {{"connected", false}};
+    fields.update(image_fields);
+    fields["ok"] = false;
+    return output.finish(fields, "program: no device at " + program.device_ip, exit_status::failed);
   }
 
   commands::ProgramSettings settings;
-  settings.boot_silence_limit = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::duration<double>(program.boot_timeout_seconds));
-  settings.log = stderr_log();
-  const commands::ProgramReport report =
-      commands::run_program(request, display, link, settings, &interrupt_request());
+  settings.boot_silence_limit =
+      std::chrono::milliseconds(std::llround(program.boot_timeout_seconds * 1000));
+  settings.log = output.diagnostics();
+  const commands::ProgramReport report = commands::run_program(
+      request, display, link, settings, &stop_request(), std::move(preflight.boot_sockets));
   link.close();
 
   const bool ok = report.all_programmed();
-  display.sink().result("\"command\":\"program\",\"connected\":true," + results_json(report) +
-                            ",\"stopped\":" + (report.stopped ? "true" : "false") +
-                            ",\"ok\":" + (ok ? "true" : "false"),
-                        ok               ? "program: all five boards programmed"
-                        : report.stopped ? "program: stopped"
-                                         : "program: not every board was programmed");
-  if (report.stopped || interrupt_request().is_raised()) return exit_status::stopped;
-  return ok ? exit_status::ok : exit_status::failed;
+  Json fields = {{"connected", true}};
+  fields.update(results_json(report));
+  fields.update(image_fields);
+  fields["stopped"] = report.stopped;
+  fields["ok"] = ok;
+  return output.finish(fields,
+                       ok               ? "program: all five boards programmed"
+                       : report.stopped ? "program: stopped"
+                                        : "program: not every board was programmed",
+                       ok ? exit_status::ok : exit_status::failed);
 }
 
 }  // namespace vexa::cli

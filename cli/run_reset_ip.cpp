@@ -1,18 +1,20 @@
 #include "cli/cli_options.h"
+#include "cli/option_parsers.h"
 #include "commands/reset_ip_command.h"
 
 namespace vexa::cli {
 
-int run_reset_ip(const CommonOptions& options, const std::string& mac) {
-  ConsoleDisplay display(make_sink(options));
+int run_reset_ip(const CommonOptions& options, const netboot::MacAddress& mac) {
+  CommandOutput output("reset-ip", options);
+  if (!output.log_error().empty()) return output.usage_error(output.log_error());
   commands::ResetIpSettings settings;
-  settings.log = stderr_log();
-  const unsigned sent = commands::run_reset_ip(mac, display, settings);
-  display.sink().result("\"command\":\"reset-ip\",\"sent\":" + std::to_string(sent) +
-                            ",\"ok\":" + (sent > 0 ? "true" : "false"),
-                        "reset-ip: sent from " + std::to_string(sent) + " address(es)");
-  if (interrupt_request().is_raised()) return exit_status::stopped;
-  return sent > 0 ? exit_status::ok : exit_status::failed;
+  settings.log = output.diagnostics();
+  // The command scans the MAC as the dialog's field holds it; the hyphenated text gives back
+  // the same six bytes, so an all-zero MAC still draws its warning.
+  const unsigned sent = commands::run_reset_ip(hyphenated(mac), output.display(), settings);
+  return output.finish({{"sent", sent}, {"ok", sent > 0}},
+                       "reset-ip: sent from " + std::to_string(sent) + " address(es)",
+                       sent > 0 ? exit_status::ok : exit_status::failed);
 }
 
 }  // namespace vexa::cli

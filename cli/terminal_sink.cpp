@@ -1,22 +1,42 @@
-#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/event_sink.h"
+#include "cli/text_layout.h"
 #include "display/control_ids.h"
 #include "display/dialog_texts.h"
 
 namespace vexa::cli {
 namespace {
 
-constexpr int bar_width = 40;
+constexpr std::size_t fallback_width = 80;
 
-// Live progress bars for the five boards, with their status labels and the two panes below,
-// redrawn in place. Messages scroll above the block.
+// The terminal's width now: a window may be resized during a run, so it is asked at each
+// redraw. A terminal that does not say falls back to $COLUMNS, then to 80.
+std::size_t terminal_width(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(columns, &end, 10);
+    if (end != columns && *end == '\0' && value > 0 && value < 10000) return value;
+  }
+  return fallback_width;
+}
+
+// The five boards and the two panes, redrawn in place; everything else scrolls above the block.
+// No line of the block is allowed to reach the last column, where a terminal may wrap it and
+// the cursor-up count that erases the block would fall short.
 class TerminalSink final : public EventSink {
  public:
-  explicit TerminalSink(std::FILE* out) : out_(out) {
+  TerminalSink(std::FILE* out, std::FILE* err, int fd) : out_(out), err_(err), fd_(fd) {
     panes_ = {std::string(texts::pane_idle), std::string(texts::pane_time_zero)};
   }
 
@@ -25,24 +45,34 @@ class TerminalSink final : public EventSink {
     redraw();
   }
   void label(unsigned board, std::string_view text) override {
-    rows_.at(board).label = text;
+    rows_.at(board).label = printable(text);
     redraw();
   }
   void pane(unsigned pane, std::string_view text) override {
-    panes_.at(pane) = text;
+    panes_.at(pane) = printable(text);
     redraw();
   }
   void message(std::string_view caption, std::string_view text, MessageIcon) override {
-    erase();
-    std::string line = std::string(caption) + ": " + std::string(text);
-    while (!line.empty() && line.back() == '\n')
-      line.pop_back();
-    std::fprintf(out_, "%s\n", line.c_str());
-    redraw();
+    std::string body(text);
+    while (!body.empty() && body.back() == '\n')
+      body.pop_back();
+    above(out_, std::string(caption) + ": " + body);
   }
-  void result(std::string_view, std::string_view summary) override {
-    std::fprintf(out_, "%.*s\n", static_cast<int>(summary.size()), summary.data());
-    std::fflush(out_);
+  void check(const CheckLine& check) override {
+    std::string line = std::string(check.verdict) + ": " + std::string(check.name);
+    if (!check.detail.empty()) line += ": " + std::string(check.detail);
+    if (!check.fix.empty()) line += " (fix: " + std::string(check.fix) + ")";
+    above(out_, line);
+  }
+  void diagnostic(std::string_view line) override { above(err_, std::string(line)); }
+  void usage_error(std::string_view text) override {
+    above(err_, std::string(program_prefix) + std::string(text));
+  }
+  // The block stays as the run left it; the summary goes below it.
+  void result(const nlohmann::ordered_json&, std::string_view summary) override {
+    drawn_lines_ = 0;
+    active_ = false;
+    if (!summary.empty()) above(out_, std::string(summary));
   }
 
  private:
@@ -51,39 +81,55 @@ class TerminalSink final : public EventSink {
     std::string label;
   };
 
+  std::size_t usable_columns() const { return terminal_width(fd_) - 1; }
+
+  // Prints `text`, wrapped to the terminal, above the block (on `stream`, which may be the same
+  // terminal), and draws the block again below it.
+  void above(std::FILE* stream, const std::string& text) {
+    erase();
+    for (const std::string& line : wrap(printable(text), usable_columns()))
+      std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
+    if (active_) redraw();
+  }
+
   void erase() {
     if (drawn_lines_ == 0) return;
-    std::fprintf(out_, "\033[%dA\033[J", drawn_lines_);
+    std::fprintf(out_, "\033[%zuA\033[J", drawn_lines_);
     drawn_lines_ = 0;
+    std::fflush(out_);
   }
 
   void redraw() {
+    active_ = true;
     erase();
+    const std::size_t columns = usable_columns();
+    std::vector<std::string> lines;
     for (std::size_t board = 0; board < rows_.size(); ++board) {
-      const Row& row = rows_[board];
-      const int filled = static_cast<int>(std::min(row.value, 100u)) * bar_width / 100;
-      std::fprintf(out_, "%10.*s [%s%s] %3u%%  %s\n",
-                   static_cast<int>(board_rows[board].caption.size()),
-                   board_rows[board].caption.data(),
-                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                   std::string(static_cast<std::size_t>(bar_width - filled), '.').c_str(),
-                   std::min(row.value, 100u), row.label.c_str());
+      lines.push_back(
+          board_row(board_rows[board].caption, rows_[board].value, rows_[board].label, columns));
     }
-    std::fprintf(out_, "%s | %s\n", panes_[0].c_str(), panes_[1].c_str());
-    drawn_lines_ = static_cast<int>(rows_.size()) + 1;
+    for (std::string& line : pane_lines(panes_[0], panes_[1], columns))
+      lines.push_back(std::move(line));
+    for (const std::string& line : lines)
+      std::fprintf(out_, "%s\n", line.c_str());
+    drawn_lines_ = lines.size();
     std::fflush(out_);
   }
 
   std::FILE* out_;
+  std::FILE* err_;
+  int fd_;
   std::array<Row, board_count> rows_{};
   std::array<std::string, 2> panes_;
-  int drawn_lines_ = 0;
+  std::size_t drawn_lines_ = 0;
+  bool active_ = false;  // the block is drawn once a board or a pane has something to show
 };
 
 }  // namespace
 
-std::unique_ptr<EventSink> make_terminal_sink(std::FILE* out) {
-  return std::make_unique<TerminalSink>(out);
+std::unique_ptr<EventSink> make_terminal_sink(std::FILE* out, std::FILE* err, int terminal_fd) {
+  return std::make_unique<TerminalSink>(out, err, terminal_fd);
 }
 
 }  // namespace vexa::cli

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace vexa::link {
@@ -26,10 +28,11 @@ void CommandLink::set_receive_timeout_for_testing(std::chrono::milliseconds time
   if (socket_.is_open()) socket_.set_receive_timeout(timeout_);
 }
 
+// The number is the system's own error code; its meaning follows, so that a reader of the log
+// need not look it up: "recv failed with error: 110 (Connection timed out)".
 void CommandLink::log_error(std::string_view what, int code) {
-  char line[64];
-  std::snprintf(line, sizeof line, "%.*s%d\n", static_cast<int>(what.size()), what.data(), code);
-  log_(line);
+  log_(std::string(what) + std::to_string(code) + " (" + std::generic_category().message(code) +
+       ")\n");
 }
 
 LinkOpenResult CommandLink::open() {

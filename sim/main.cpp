@@ -3,9 +3,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ipv4_address.h"
@@ -18,6 +23,29 @@ namespace {
 
 std::optional<vexa::Ipv4Address> parse_address(const std::string& text) {
   return vexa::Ipv4Address::parse(text);
+}
+
+constexpr int usage_status = 2;
+
+// One address reader for every program: the core's.
+CLI::Validator ipv4_address() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return parse_address(text) ? std::string() : "'" + text + "' is not an IPv4 address";
+      },
+      "IPV4");
+}
+
+// The images are written into --out as each one is complete, so a folder that cannot take them
+// is refused at the start rather than found out after a board has been programmed.
+std::string writable_folder_error(const std::string& folder) {
+  std::error_code error;
+  if (folder.empty()) return "the folder name is empty";
+  if (!std::filesystem::is_directory(folder, error)) return folder + " is not a folder";
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    return folder + " cannot be written: " + std::generic_category().message(errno);
+  }
+  return "";
 }
 
 // Blocks the stop signals in every thread, so the one sigwait below takes them.
@@ -42,7 +70,7 @@ int main(int argc, char** argv) {
   vexa::sim::SimOptions options;
   std::string foreign;
   unsigned refusal = 0;
-  app.add_option("--device-ip", device_ip, "address the device listens on")->check(CLI::ValidIPV4);
+  app.add_option("--device-ip", device_ip, "address the device listens on")->check(ipv4_address());
   app.add_option("--mac", mac, "MAC address the device answers to")
       ->check([](const std::string& text) { return sim::parse_mac(text) ? "" : "not a MAC"; });
   app.add_option("--out", out_dir, "folder for the images the device received");
@@ -53,7 +81,7 @@ int main(int argc, char** argv) {
           ->check(CLI::Range(0, 255));
   app.add_option("--foreign-reply-from", foreign,
                  "send a decoy reply from this (local) address before each answer")
-      ->check(CLI::ValidIPV4);
+      ->check(ipv4_address());
   app.add_flag("--empty-reply", options.link_faults.empty_reply, "answer with empty datagrams");
   app.add_flag("--oversized-reply", options.link_faults.oversized_reply,
                "answer the connect request with a 65-byte datagram");
@@ -91,7 +119,20 @@ int main(int argc, char** argv) {
   app.add_option("--wrq-block", boot.wrq_block, "at block N send a write request to port 69");
   app.add_option("--stray-ack-block", boot.stray_ack_block, "at block N send an ACK to port 69");
   app.add_option("--seed", boot.seed, "seed of the loss generator");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {
+    return app.exit(done);  // --help, --version
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "vexa-sim: %s (see --help)\n", error.what());
+    return usage_status;
+  }
+  if (app.count("--out") > 0) {
+    if (const std::string refused = writable_folder_error(out_dir); !refused.empty()) {
+      std::fprintf(stderr, "vexa-sim: --out: %s\n", refused.c_str());
+      return usage_status;
+    }
+  }
 
   for (const std::string& text : refusals) {
     options.link_faults.commands.push_back(*vexa::sim::parse_refusal(text));

@@ -42,7 +42,7 @@ fi
 sim=$!
 for _ in $(seq 100); do grep -q ready "$work/sim.log" && break; sleep 0.1; done
 
-expect_status 0 "$cli" connect --device-ip 127.0.0.61 --json
+expect_status 0 "$cli" connect --device-ip 127.0.0.61 --json -v
 # Standard output carries nothing but JSON lines; the link's log lines go to standard error.
 if grep -v '^{"event":' "$work/out"; then echo "stdout holds more than events"; exit 1; fi
 grep -q "Bytes received" "$work/err"

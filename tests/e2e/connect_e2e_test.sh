@@ -11,7 +11,7 @@ sim=$!
 wait_for_line "$work/sim.log" "ready"
 
 status=0
-in_host "$bin/vexa-update-cli" connect --device-ip 192.168.1.200 --json >"$work/out.json" \
+in_host "$bin/vexa-update-cli" connect -v --device-ip 192.168.1.200 --json >"$work/out.json" \
   2>"$work/err.log" || status=$?
 cat "$work/out.json"
 [[ $status -eq 0 ]] || { echo "expected exit 0, got $status"; cat "$work/err.log"; exit 1; }

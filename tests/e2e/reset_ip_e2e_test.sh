@@ -25,7 +25,7 @@ ip netns exec "$HOST_NS" "$bin/vexa_udp_port_holder" 192.168.1.2 9 >"$work/holde
 holder=$!
 at_exit "kill $holder"
 wait_for_line "$work/holder.log" "holding"
-in_host "$bin/vexa-update-cli" reset-ip --mac "$mac" >"$work/out.txt" 2>"$work/cli.log"
+in_host "$bin/vexa-update-cli" reset-ip -v --mac "$mac" >"$work/out.txt" 2>"$work/cli.log"
 for _ in $(seq 50); do [[ $(grep -c "IP reset packet from" "$work/sim.log") -ge 3 ]] && break; sleep 0.1; done
 [[ $(grep -c "IP reset packet from 192.168.1.1:9" "$work/sim.log") -eq 2 ]]
 [[ $(grep -c "IP reset packet from 192.168.1.2:9" "$work/sim.log") -eq 1 ]]

@@ -112,7 +112,8 @@ TEST_F(CommandLinkTest, AReplyOverSixtyFourBytesIsAnError) {
   EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::failed);
   EXPECT_EQ(link_->reply()[0], 0x00);
   EXPECT_EQ(log_lines(),
-            std::vector<std::string>{"recv failed with error: " + std::to_string(EMSGSIZE) + "\n"});
+            std::vector<std::string>{"recv failed with error: " + std::to_string(EMSGSIZE) +
+                                     " (Message too long)\n"});
 }
 
 TEST_F(CommandLinkTest, AStrangersDatagramIsDroppedAndTheDevicesReplyStillTaken) {
@@ -134,8 +135,9 @@ TEST_F(CommandLinkTest, TheDeviceMayAnswerFromAnyPort) {
 TEST_F(CommandLinkTest, NoReplyFailsWithTheTimeOutCode) {
   link_->set_receive_timeout_for_testing(200ms);
   EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::failed);
-  EXPECT_EQ(log_lines(), std::vector<std::string>{
-                             "recv failed with error: " + std::to_string(ETIMEDOUT) + "\n"});
+  EXPECT_EQ(log_lines(),
+            std::vector<std::string>{"recv failed with error: " + std::to_string(ETIMEDOUT) +
+                                     " (Connection timed out)\n"});
 }
 
 TEST_F(CommandLinkTest, StrangersDoNotExtendTheWait) {
@@ -161,7 +163,8 @@ TEST_F(CommandLinkTest, StrangersDoNotExtendTheWait) {
 
 TEST_F(CommandLinkTest, BroadcastDestinationIsRefusedBecauseBroadcastIsOff) {
   EXPECT_EQ(link_->send("255.255.255.255"), LinkSendResult::failed);
-  EXPECT_EQ(log_lines(), std::vector<std::string>{"send failed: " + std::to_string(EACCES) + "\n"});
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"send failed: " + std::to_string(EACCES) +
+                                                  " (Permission denied)\n"});
 }
 
 TEST(CommandLinkTimeOut, ATimeOutChosenBeforeOpenIsTheOneTheLinkWaits) {
@@ -226,8 +229,8 @@ TEST(CommandLinkClock, TheWindowIsTimedByTheLinksOwnClock) {
   link.clear_reply_status();
   EXPECT_EQ(link.receive(net.device_text()), LinkReceiveResult::failed);
   EXPECT_EQ(link.reply()[0], 0x00);
-  EXPECT_EQ(
-      log, std::vector<std::string>{"recv failed with error: " + std::to_string(ETIMEDOUT) + "\n"});
+  EXPECT_EQ(log, std::vector<std::string>{"recv failed with error: " + std::to_string(ETIMEDOUT) +
+                                          " (Connection timed out)\n"});
 }
 
 TEST(CommandLinkOpen, HoldsOneLibraryReferenceExactlyWhileOpen) {

@@ -146,7 +146,8 @@ TEST(DeviceConnection, ASilentDeviceIsNotFoundAfterTheFullWait) {
   EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
   EXPECT_GE(std::chrono::steady_clock::now() - started, receive_timeout);
   EXPECT_EQ(bench.display.events(), no_device_events);
-  EXPECT_TRUE(bench.logged("recv failed with error: " + std::to_string(ETIMEDOUT) + "\n"));
+  EXPECT_TRUE(bench.logged("recv failed with error: " + std::to_string(ETIMEDOUT) +
+                           " (Connection timed out)\n"));
   EXPECT_EQ(SocketLibrary::references(), references);
   EXPECT_FALSE(bench.link.is_open());
   // The next click makes a new attempt.
@@ -175,7 +176,8 @@ TEST(DeviceConnection, JudgesEachKindOfAnswer) {
   empty.empty_reply = true;
   sim::LinkFaults oversized;
   oversized.oversized_reply = true;
-  const std::string too_long = "recv failed with error: " + std::to_string(EMSGSIZE) + "\n";
+  const std::string too_long =
+      "recv failed with error: " + std::to_string(EMSGSIZE) + " (Message too long)\n";
   const FaultCase cases[] = {
       {"refused with 0x00 (an echo)", refusing(0x00), false, ConnectOutcome::no_device,
        "Bytes received: 6\n"},
@@ -212,7 +214,7 @@ TEST(DeviceConnection, TheBroadcastAddressIsNeverSentTo) {
   bench.device_ip = "255.255.255.255";
   bench.link.set_receive_timeout_for_testing(200ms);
   EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
-  EXPECT_TRUE(bench.logged("send failed: " + std::to_string(EACCES) + "\n"));
+  EXPECT_TRUE(bench.logged("send failed: " + std::to_string(EACCES) + " (Permission denied)\n"));
   EXPECT_EQ(bench.display.events(), no_device_events);
 }
 

@@ -1,0 +1,53 @@
+#include "cli/cli_options.h"
+#include "commands/network_doctor.h"
+#include "link/command_link.h"
+
+namespace vexa::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The connect request as Connect sends it, with nothing shown: does the device answer it?
+bool device_answers(const std::string& device_ip, const LogSink& log) {
+  link::CommandLink link(log);
+  if (link.open() != link::LinkOpenResult::ok) return false;
+  link.clear_reply_status();
+  link::put_connect_request(link.command());
+  // A request that did not leave shows up as a missing reply.
+  static_cast<void>(link.send(device_ip));
+  const bool answered =
+      link.receive(device_ip) == link::LinkReceiveResult::ok && link.reply_acknowledges_command();
+  link.close();
+  return answered;
+}
+
+}  // namespace
+
+int run_doctor(const CommonOptions& options, const DoctorOptions& doctor) {
+  CommandOutput output("doctor", options);
+  if (!output.log_error().empty()) return output.usage_error(output.log_error());
+  commands::DoctorRequest request;
+  request.local = *Ipv4Address::parse(doctor.local_ip);
+  request.device = *Ipv4Address::parse(doctor.device_ip);
+  request.mac = doctor.mac;
+  const LogSink log = output.diagnostics();
+  request.device_answers = [&doctor, &log] { return device_answers(doctor.device_ip, log); };
+  const std::vector<commands::Check> checks = commands::run_doctor(request);
+
+  unsigned failed = 0;
+  unsigned warned = 0;
+  for (const commands::Check& check : checks) {
+    failed += check.verdict == commands::Verdict::fail ? 1u : 0u;
+    warned += check.verdict == commands::Verdict::warn ? 1u : 0u;
+    output.sink().check(
+        {check.name, commands::verdict_name(check.verdict), check.detail, check.fix});
+  }
+  const bool ok = failed == 0;
+  std::string summary = "doctor: " + std::to_string(checks.size()) + " checks, " +
+                        std::to_string(failed) + " failed, " + std::to_string(warned) + " warned";
+  return output.finish(
+      {{"checks", checks.size()}, {"failed", failed}, {"warned", warned}, {"ok", ok}}, summary,
+      ok ? exit_status::ok : exit_status::failed);
+}
+
+}  // namespace vexa::cli

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "cli/option_parsers.h"
+
+namespace vexa::cli {
+namespace {
+
+TEST(MacOption, TakesSixHexPairsJoinedByOneSeparator) {
+  using Mac = netboot::MacAddress;
+  struct Case {
+    const char* text;
+    std::optional<Mac> mac;
+  };
+  const Mac sample{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+  const Case cases[] = {
+      {"12-34-56-78-9A-BC", sample},
+      {"12:34:56:78:9A:BC", sample},
+      {"12:34:56:78:9a:bc", sample},
+      {"00-00-00-00-00-00", Mac{}},
+      {"ff:ff:ff:ff:ff:ff", Mac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"", std::nullopt},
+      {"12:34", std::nullopt},
+      {"12-34:56-78:9A-BC", std::nullopt},   // separators mixed
+      {"12.34.56.78.9A.BC", std::nullopt},   // another separator
+      {"1-34-56-78-9A-BCD", std::nullopt},   // pairs misaligned
+      {"12-34-56-78-9A-BG", std::nullopt},   // not hexadecimal
+      {" 12-34-56-78-9A-B", std::nullopt},   // white space
+      {"12-34-56-78-9A-BC ", std::nullopt},  // trailing text
+      {"123-45-67-89-AB-CD", std::nullopt},  // a field of three digits
+      {"0x12-34-56-78-9A-B", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_mac_option(c.text), c.mac);
+    EXPECT_EQ(mac_option_error(c.text).empty(), c.mac.has_value());
+  }
+}
+
+TEST(MacOption, HyphenatedTextNamesTheSameBytes) {
+  const netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x0F, 0xF0, 0xFF};
+  EXPECT_EQ(hyphenated(mac), "00-1A-B6-0F-F0-FF");
+  EXPECT_EQ(parse_mac_option(hyphenated(mac)), mac);
+}
+
+TEST(BootTimeoutOption, TakesSecondsFromOneToAnHour) {
+  struct Case {
+    const char* text;
+    std::optional<double> seconds;
+  };
+  const Case cases[] = {
+      {"1", 1.0},
+      {"30", 30.0},
+      {"2.5", 2.5},
+      {"3600", 3600.0},
+      {"1e3", 1000.0},
+      {"0.999", std::nullopt},
+      {"0.0001", std::nullopt},
+      {"0", std::nullopt},
+      {"-5", std::nullopt},
+      {"3600.5", std::nullopt},
+      {"1e300", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"infinity", std::nullopt},
+      {"", std::nullopt},
+      {"30s", std::nullopt},
+      {" 30", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_boot_timeout(c.text), c.seconds);
+    EXPECT_EQ(boot_timeout_error(c.text).empty(), c.seconds.has_value());
+  }
+}
+
+TEST(Ipv4Option, RefusesWhatTheCoreParserRefusesAndShowsItReadably) {
+  EXPECT_EQ(ipv4_option_error("192.168.1.200"), "");
+  for (const char* text : {" 1.2.3.4", "1.2.3.4 ", "300.1.1.1", "1.2.3", "", "1.2.3.4.5"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(ipv4_option_error(text), "");
+  }
+  // Bytes a terminal would act on are shown, not sent.
+  EXPECT_EQ(ipv4_option_error(std::string("1.2.3.4\x1b[2J", 11)).substr(0, 16),
+            "'1.2.3.4\\x1B[2J'");
+}
+
+}  // namespace
+}  // namespace vexa::cli
