@@ -15,8 +15,10 @@ constexpr int pane_margin = 2;  // a pane's frame and the space around its text,
 
 }  // namespace
 
-DialogStatusBar::DialogStatusBar(QWidget* dialog) : QFrame(dialog) {
+DialogStatusBar::DialogStatusBar(QWidget* dialog) : QStatusBar(dialog) {
   setObjectName(QStringLiteral("statusBar"));
+  setSizeGripEnabled(false);  // the dialog has no sizing border
+  setAccessibleName(QStringLiteral("Status"));
   QPalette colours = palette();
   colours.setColor(QPalette::Window, bar_background);
   setPalette(colours);
@@ -29,6 +31,9 @@ DialogStatusBar::DialogStatusBar(QWidget* dialog) : QFrame(dialog) {
     pane->setIndent(2);
     pane->setTextFormat(Qt::PlainText);
     pane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A description, not a name: an accessible name would be read in place of the pane's text.
+    pane->setAccessibleDescription(i == 0 ? QStringLiteral("What the program is doing")
+                                          : QStringLiteral("Time taken by the last board"));
     panes_[i] = pane;
   }
 }
@@ -60,7 +65,7 @@ QLabel* DialogStatusBar::pane(int index) const {
 }
 
 void DialogStatusBar::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
+  QStatusBar::paintEvent(event);
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::Dark));
   painter.drawLine(0, 0, width() - 1, 0);
@@ -69,7 +74,7 @@ void DialogStatusBar::paintEvent(QPaintEvent* event) {
 }
 
 void DialogStatusBar::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
+  QStatusBar::resizeEvent(event);
   const int top = top_border;
   const int pane_height = height() - top - 1;
   const int first_width = width() - pane1_reserve;

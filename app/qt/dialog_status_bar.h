@@ -2,8 +2,13 @@
 // The two-pane status bar along the foot of the main dialog: pane 0 says what the program is
 // doing, pane 1 shows the elapsed "TTD" time. It lies over the bottom of the client area, as the
 // dialog's controls were laid out with room for it, so no control moves.
+//
+// A QStatusBar, so that screen readers and other accessibility tools know it by its role
+// ("status bar") and read each pane's text. The panes are placed by hand rather than by the
+// bar's own layout, whose margins and spacing depend on the style: pane 0 must be exactly 100
+// pixels narrower than the dialog.
 
-#include <QFrame>
+#include <QStatusBar>
 #include <QString>
 #include <array>
 
@@ -11,7 +16,7 @@ class QLabel;
 
 namespace vexa::gui {
 
-class DialogStatusBar final : public QFrame {
+class DialogStatusBar final : public QStatusBar {
   Q_OBJECT
 
  public:

@@ -1,6 +1,7 @@
 // The main dialog as the operator first sees it: texts, enabled controls, places, tab order
 // and the status bar.
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,28 @@ int owningControlId(const QWidget* widget) {
     if (id.isValid() && id.toInt() != vexa::gui::no_control_id) return id.toInt();
   }
   return vexa::gui::no_control_id;
+}
+
+// The dialog's children that accessibility tools take for a status bar.
+std::vector<QAccessibleInterface*> accessibleStatusBars(const CFennickDlg& dialog) {
+  std::vector<QAccessibleInterface*> found;
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child);
+    if (accessible != nullptr && accessible->role() == QAccessible::StatusBar) {
+      found.push_back(accessible);
+    }
+  }
+  return found;
+}
+
+// What a screen reader reads in each pane of the bar, in order.
+QStringList accessiblePaneTexts(QAccessibleInterface& bar) {
+  QStringList texts;
+  for (int i = 0; i < bar.childCount(); ++i) {
+    const QAccessibleInterface* pane = bar.child(i);
+    if (pane != nullptr && !pane->state().invisible) texts << pane->text(QAccessible::Name);
+  }
+  return texts;
 }
 
 QString textOf(const QWidget* widget) {
@@ -155,6 +178,23 @@ class MainDialogStateTest : public QObject {
     const QRect expected =
         dialog.dialogUnits().rect(units.x(), units.y(), units.width(), units.height());
     QCOMPARE(control->geometry(), expected);
+  }
+
+  void accessibility_tools_find_the_status_bar_and_read_its_panes() {
+    CFennickDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const std::vector<QAccessibleInterface*> bars = accessibleStatusBars(dialog);
+    QCOMPARE(bars.size(), std::size_t{1});
+    QAccessibleInterface& bar = *bars.front();
+    QCOMPARE(bar.object(), &dialog.statusBar());
+    QCOMPARE(accessiblePaneTexts(bar), (QStringList{"Not Connected....", "TTD ---.--- sec"}));
+
+    // Later texts are read as they are now, not as they were first.
+    dialog.display().set_status_pane(0, "Programming CHANNEL 2 BOARD...");
+    dialog.display().set_status_pane(1, "TTD 012.345 sec");
+    QCOMPARE(accessiblePaneTexts(bar),
+             (QStringList{"Programming CHANNEL 2 BOARD...", "TTD 012.345 sec"}));
   }
 
   void status_bar_runs_along_the_foot_without_covering_a_control() {
