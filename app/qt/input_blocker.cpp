@@ -38,16 +38,26 @@ bool isInput(QEvent::Type type) {
 }  // namespace
 
 InputBlocker::InputBlocker(QWidget& window, std::function<void()> on_escape)
-    : window_(window), on_escape_(std::move(on_escape)) {
+    : window_(window), on_escape_(std::move(on_escape)), cover_(new QWidget(&window)) {
+  cover_->setObjectName(QStringLiteral("busyCover"));
+  cover_->setAccessibleName(QStringLiteral("Busy"));
+  cover_->setCursor(Qt::WaitCursor);  // the controls take no input: not merely "busy"
+  cover_->setGeometry(window.rect());
+  cover_->show();
+  cover_->raise();
   // On the application, so that widgets made while the command runs are covered too.
   qApp->installEventFilter(this);
 }
 
 InputBlocker::~InputBlocker() {
   qApp->removeEventFilter(this);
+  delete cover_;  // null when the window, and the cover with it, went first
 }
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Resize && cover_) {
+    cover_->setGeometry(window_.rect());
+  }
   if (!watched->isWidgetType() || !isInput(event->type())) return false;
   if (static_cast<QWidget*>(watched)->window() != &window_) return false;
   if (event->type() == QEvent::KeyPress &&

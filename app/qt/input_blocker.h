@@ -4,8 +4,15 @@
 // alone, since the command itself enables and disables controls. Painting, moving and other
 // windows (the command's message boxes among them) go on as usual. Escape is taken as a request
 // to close the window.
+//
+// So that the controls do not look usable meanwhile, the pointer shows the wait cursor anywhere
+// over the window: a transparent cover lies over the whole client area and carries the cursor,
+// since controls such as the text fields set a cursor of their own that a cursor on the window
+// would not override. The cover also keeps hover highlights away. The command's message boxes
+// are windows of their own and keep the ordinary pointer.
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 class QWidget;
@@ -26,6 +33,7 @@ class InputBlocker final : public QObject {
  private:
   QWidget& window_;
   std::function<void()> on_escape_;
+  QPointer<QWidget> cover_;
 };
 
 }  // namespace vexa::gui
