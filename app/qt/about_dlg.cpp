@@ -1,5 +1,7 @@
 #include "app/qt/about_dlg.h"
 
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/qt/app_icon.h"
@@ -16,9 +18,12 @@ constexpr Qt::WindowFlags window_flags = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowCloseButtonHint;
 
+constexpr char no_log_file[] = "not kept (no home folder)";
+
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent, window_flags) {
+CAboutDlg::CAboutDlg(QWidget* parent, const std::filesystem::path& log_file)
+    : QDialog(parent, window_flags) {
   const DialogTemplate& layout = aboutDialogTemplate();
   const DialogUnits units(dialogFont());
   const QIcon icon = applicationIcon();
@@ -33,7 +38,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent, window_flags) {
       connect(button, &QPushButton::clicked, this, &QDialog::accept);
       button->setFocus();
     }
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) log_field_ = field;
   }
+  const QString file =
+      log_file.empty() ? QString::fromLatin1(no_log_file) : QFile::decodeName(log_file.c_str());
+  log_field_->setReadOnly(true);
+  log_field_->setText(file);
+  log_field_->setCursorPosition(0);
+  log_field_->setToolTip(file);
+  log_field_->setAccessibleName(QStringLiteral("Diagnostic log"));
 }
 
 }  // namespace vexa::gui

@@ -18,7 +18,8 @@ QString programName() {
 
 }  // namespace
 
-CFennickApp::CFennickApp() : presenter_(showMessageBox) {}
+CFennickApp::CFennickApp(DiagnosticSettings diagnostics)
+    : presenter_(showMessageBox), diagnostics_(std::move(diagnostics)) {}
 
 bool CFennickApp::InitInstance() {
   sockets_ = SocketLibrary::start();
@@ -27,7 +28,7 @@ bool CFennickApp::InitInstance() {
                                        MessageIcon::warning, MessageOwner::none});
     return false;
   }
-  CFennickDlg dialog;
+  CFennickDlg dialog(diagnostics_);
   dialog.exec();
   return true;
 }

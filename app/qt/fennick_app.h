@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "app/qt/diagnostic_log.h"
 #include "app/qt/message_presenter.h"
 #include "platform/socket_library.h"
 
@@ -11,7 +12,8 @@ namespace vexa::gui {
 
 class CFennickApp {
  public:
-  CFennickApp();
+  // `diagnostics`: where the dialog keeps its diagnostic lines.
+  explicit CFennickApp(DiagnosticSettings diagnostics = {DiagnosticSettings::defaultFile()});
 
   // Start-up. Returns false when the socket library did not start: the operator has been told,
   // and the program ends without its dialog. Otherwise returns true after the dialog closed.
@@ -22,6 +24,7 @@ class CFennickApp {
 
  private:
   MessagePresenter presenter_;
+  DiagnosticSettings diagnostics_;
   // Held for the program's whole life, as the dialog's commands may use sockets at any time.
   std::optional<SocketLibrary> sockets_;
 };

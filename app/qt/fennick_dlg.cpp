@@ -18,9 +18,9 @@
 #include "app/qt/image_file_picker.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
+#include "commands/preflight.h"
 #include "commands/reset_ip_command.h"
 #include "display/dialog_texts.h"
-#include "platform/log_sink.h"
 
 namespace vexa::gui {
 
@@ -34,6 +34,22 @@ constexpr char progress_style[] =
     "QProgressBar { background-color: rgb(220, 220, 220); border: 1px solid palette(dark); }"
     "QProgressBar::chunk { background-color: palette(highlight); }";
 
+// The fields always hold four numbers; a text that is no address is handed on as 0.0.0.0, as
+// the Program command itself does.
+Ipv4Address addressOf(const std::string& text) {
+  return Ipv4Address::parse(text).value_or(Ipv4Address::any());
+}
+
+// The box tells the operator; the log keeps every failed check for whoever reads it later. (The
+// checks' fixes are worded for the command line, so they stay out.)
+void logPreflightFailure(const commands::Preflight& preflight, const LogSink& log) {
+  if (!log) return;
+  for (const commands::Check& check : preflight.checks) {
+    if (check.verdict != commands::Verdict::fail) continue;
+    log("pre-flight: " + check.name + ": " + check.detail + "\n");
+  }
+}
+
 constexpr char stop_question[] = "A command is still running.\nStop it and close the program?";
 
 // A title bar with the system menu, minimise and close; no maximise, no sizing.
@@ -44,10 +60,14 @@ constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
 }  // namespace
 
 CFennickDlg::CFennickDlg(QWidget* parent)
+    : CFennickDlg(DiagnosticSettings{DiagnosticSettings::defaultFile()}, parent) {}
+
+CFennickDlg::CFennickDlg(DiagnosticSettings diagnostics, QWidget* parent)
     : QDialog(parent, window_flags),
       icon_(applicationIcon()),
       units_(dialogFont()),
-      link_(stdout_log()),
+      diagnostics_(std::make_shared<DiagnosticLog>(std::move(diagnostics))),
+      link_(DiagnosticLog::sink(diagnostics_)),
       connection_(link_) {
   const DialogTemplate& layout = mainDialogTemplate();
   setFont(dialogFont());
@@ -56,8 +76,8 @@ CFennickDlg::CFennickDlg(QWidget* parent)
   createControls();
   OnInitDialog();
 
-  program_settings_.log = stdout_log();
-  reset_ip_settings_.log = stdout_log();
+  program_settings_.log = DiagnosticLog::sink(diagnostics_);
+  reset_ip_settings_.log = DiagnosticLog::sink(diagnostics_);
   pick_file_ = [this] { return pickImageFile(this); };
   confirm_stop_ = [this] {
     return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
@@ -248,7 +268,7 @@ void CFennickDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CFennickDlg::openAboutBox() {
-  CAboutDlg about(this);
+  CAboutDlg about(this, diagnostics_->file());
   about.exec();
 }
 
@@ -276,6 +296,11 @@ void CFennickDlg::onBrowseMainClicked() {
 
 // The run uses the link that Connect opened. It gets its own copy of the request and the
 // settings, so the worker never reads what this thread owns.
+//
+// Before anything reaches the device, the pre-flight finds what would make the main board fail
+// (no main image, a local address this host does not hold, boot ports it cannot bind); then the
+// run ends with the box the boot server would have shown, and the channel boards keep the
+// firmware they have. Otherwise the boot ports it bound stay this run's.
 void CFennickDlg::onProgramClicked() {
   commands::ProgramRequest request{display_->control_text(control::mac_field),
                                    read_ip_field(*display_, control::device_ip_field),
@@ -283,7 +308,16 @@ void CFennickDlg::onProgramClicked() {
                                    image_paths_.main, image_paths_.channel};
   runCommand([this, request = std::move(request), settings = program_settings_](
                  DisplayOperations& display, const StopRequest& stop) {
-    commands::run_program(request, display, link_, settings, &stop);
+    commands::Preflight preflight =
+        commands::run_preflight({request.main_image, addressOf(request.local_ip),
+                                 addressOf(request.device_ip), settings.boot_ports});
+    if (!preflight.passed()) {
+      logPreflightFailure(preflight, settings.log);
+      commands::show_preflight_failure(preflight, display);
+      return;
+    }
+    commands::run_program(request, display, link_, settings, &stop,
+                          std::move(preflight.boot_sockets));
   });
 }
 

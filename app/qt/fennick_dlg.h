@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/file_selection.h"
+#include "app/qt/diagnostic_log.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/message_presenter.h"
 #include "commands/device_connection.h"
@@ -40,7 +41,9 @@ class CFennickDlg final : public QDialog {
   // Asks the operator for a firmware image file; nothing when cancelled.
   using FilePicker = std::function<std::optional<std::filesystem::path>()>;
 
+  // Keeps its diagnostic lines in the default log file (see DiagnosticSettings).
   explicit CFennickDlg(QWidget* parent = nullptr);
+  explicit CFennickDlg(DiagnosticSettings diagnostics, QWidget* parent = nullptr);
   ~CFennickDlg() override;
 
   // A control by its numeric id (1000..1053, and the status bar's 59393), or nullptr.
@@ -55,6 +58,8 @@ class CFennickDlg final : public QDialog {
   // never by what is typed into the MAIN FW and CHANNELS FW fields.
   const ImagePaths& imagePaths() const { return image_paths_; }
   link::CommandLink& commandLink() { return link_; }
+  // Where the diagnostic lines go; empty when they are kept nowhere. The About box names it.
+  const std::filesystem::path& diagnosticLogFile() const { return diagnostics_->file(); }
   commands::DeviceConnection& deviceConnection() { return connection_; }
 
   // Runs a command on the worker thread; false while another one runs.
@@ -69,7 +74,8 @@ class CFennickDlg final : public QDialog {
   // Test seam: who answers the Browse buttons in place of the file-open dialog.
   void setFilePicker(FilePicker picker);
   // Test seam: the settings the Program button runs with (the boot server's ports, its log, the
-  // clock that takes the pauses). A run takes the settings that hold when it starts.
+  // clock that takes the pauses). A run takes the settings that hold when it starts; its
+  // pre-flight checks the same ports.
   void setProgramSettings(const commands::ProgramSettings& settings);
   // Test seam: the settings Reset IP Address runs with (where it finds the addresses it sends
   // from, in place of the host's interfaces; the port; its log).
@@ -109,6 +115,8 @@ class CFennickDlg final : public QDialog {
   std::array<QProgressBar*, board_count> bars_{};
   std::array<QLabel*, board_count> labels_{};
 
+  // Shared with every sink handed to the protocol code, so a sink can never outlive it.
+  std::shared_ptr<DiagnosticLog> diagnostics_;
   link::CommandLink link_;
   commands::DeviceConnection connection_;
   std::unique_ptr<QtDisplay> display_;

@@ -1,6 +1,7 @@
 // The About box: its layout, and OK, Enter and Escape close it.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -30,7 +31,7 @@ class AboutDlgTest : public QObject {
     const QSize client = DialogUnits(vexa::gui::dialogFont()).size(239, 81);
     QCOMPARE(about.minimumSize(), client);
     QCOMPARE(about.maximumSize(), client);
-    QCOMPARE(about.controls().size(), std::size_t{4});
+    QCOMPARE(about.controls().size(), std::size_t{6});
 
     const auto* icon = qobject_cast<QLabel*>(about.controls()[0]);
     QVERIFY(icon != nullptr);
@@ -49,6 +50,18 @@ class AboutDlgTest : public QObject {
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QVERIFY(ok->isDefault());
     QCOMPARE(ok->geometry(), unitsToPixels(180, 61, 50, 14));
+
+    // The diagnostic log's file, in a field that can be read and copied but not changed, and
+    // that the OK button keeps out of the tab order.
+    const auto* log_caption = qobject_cast<QLabel*>(about.controls()[4]);
+    QCOMPARE(log_caption->text(), QStringLiteral("Diagnostic log:"));
+    QCOMPARE(log_caption->geometry(), unitsToPixels(42, 36, 190, 8));
+    const QLineEdit* log_field = about.logFileField();
+    QCOMPARE(about.controls()[5], log_field);
+    QVERIFY(log_field->isReadOnly());
+    QCOMPARE(log_field->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(log_field->geometry(), unitsToPixels(42, 45, 190, 12));
+    QVERIFY(log_field->geometry().bottom() < ok->geometry().top());
   }
 
   void ok_enter_and_escape_close_it_data() {

@@ -45,6 +45,7 @@ enum Block : int {
   second_run,
   reset_ip,                // with and without a connection: 2..3
   closing = reset_ip + 2,  // one per moment of closing: 4..6
+  preflight = closing + 3,
 };
 
 // Long enough for a whole update with the real one-second pauses, even in a sanitizer build.
@@ -312,6 +313,57 @@ class ProgramTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
     QVERIFY(rig.waitForCommand());
     QVERIFY(rig.device.channel_image(3) == rig.folder.channel);
+  }
+
+  void a_failed_preflight_ends_the_run_before_the_device_is_touched() {
+    REQUIRE_ROOT();
+    ProgramRig rig(preflight);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    QVERIFY(rig.connect());
+    // An address of no interface of this host: the boot server could never serve the main board.
+    rig.dialog.display().set_control_text(control::local_ip_field, "10.254.254.254");
+    // What the rows and panes show before the click, so any change would show.
+    for (unsigned board = 0; board < vexa::board_count; ++board) {
+      rig.dialog.display().set_progress(board, 10 * (board + 1));
+      rig.dialog.display().set_status_label(board, "before");
+    }
+    const QStringList panes_before{rig.pane(0), rig.pane(1)};
+    const std::size_t frames_before = rig.device.history().size();
+    const unsigned connects_before = rig.device.connect_requests();
+    const std::size_t boxes_before = rig.boxes.boxes().size();
+
+    rig.click(control::program_button);
+    QVERIFY(rig.waitForCommand());
+    QCOMPARE(rig.boxes.boxes().size(), boxes_before + 1);
+    const vexa::gui::testing::RecordedBox& box = rig.boxes.boxes().back();
+    QCOMPARE(box.request.caption, QStringLiteral("Error"));
+    QCOMPARE(box.request.icon, MessageIcon::error);
+    QVERIFY2(box.request.text.startsWith(QStringLiteral("Check host IP Address!\n")),
+             qPrintable(box.request.text));
+    QVERIFY2(box.request.text.contains(QStringLiteral("no interface of this host holds the "
+                                                      "address 10.254.254.254")),
+             qPrintable(box.request.text));
+    QVERIFY(rig.log.contains("pre-flight: local address: no interface of this host holds"));
+
+    QCOMPARE(rig.device.history().size(), frames_before);
+    QCOMPARE(rig.device.connect_requests(), connects_before);
+    QCOMPARE(rig.device.boot_report().triggers, 0u);
+    for (unsigned board = 0; board < vexa::commands::channel_board_count; ++board)
+      QVERIFY(!rig.device.channel_image(board));
+    for (unsigned board = 0; board < vexa::board_count; ++board) {
+      QCOMPARE(rig.bar(board), static_cast<int>(10 * (board + 1)));
+      QCOMPARE(rig.label(board), QStringLiteral("before"));
+    }
+    QCOMPARE((QStringList{rig.pane(0), rig.pane(1)}), panes_before);
+
+    // With the host's own address back, the same link carries a whole update.
+    rig.dialog.display().set_control_text(control::local_ip_field, rig.net.host_text());
+    rig.useFakeClock();
+    rig.click(control::program_button);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
+    QVERIFY(rig.waitForCommand());
+    QVERIFY(rig.device.boot_report().image == rig.folder.main);
   }
 
   void closing_during_a_run_asks_first_data() {
