@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -42,17 +43,37 @@ void add_common_options(CLI::App& app, CommonOptions& common) {
 
 // A command line that did not parse still says which command it was meant for, and still ends
 // with its result event when --json was asked for: the reader is a program either way.
-CommonOptions common_options_as_typed(int argc, char** argv, std::string& command) {
-  CommonOptions seen;
+struct TypedLine {
+  CommonOptions common;
+  std::string command;   // the sub-command named, if any
+  std::string stranger;  // the first word that is no option and no sub-command
+};
+
+TypedLine read_as_typed(int argc, char** argv) {
+  TypedLine typed;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--") break;
-    if (word == "--json") seen.json = true;
-    for (const std::string_view name : subcommand_names) {
-      if (command.empty() && word == name) command = name;
-    }
+    if (word == "--json") typed.common.json = true;
+    if (word == "--log") ++i;  // its value is no command
+    if (word.starts_with("-")) continue;
+    const bool is_command =
+        std::find(subcommand_names.begin(), subcommand_names.end(), word) != subcommand_names.end();
+    if (is_command && typed.command.empty()) typed.command = word;
+    if (!is_command && typed.command.empty() && typed.stranger.empty()) typed.stranger = word;
   }
-  return seen;
+  return typed;
+}
+
+// CLI11 says "A subcommand is required" for a mistyped command too; the operator is told which
+// word was not understood.
+std::string usage_text(const CLI::ParseError& error, const TypedLine& typed) {
+  const std::string commands = "connect, program, reset-ip or doctor";
+  if (typed.command.empty() && !typed.stranger.empty()) {
+    return "'" + typed.stranger + "' is not a command: " + commands + " (see --help)";
+  }
+  if (typed.command.empty()) return "a command is needed: " + commands + " (see --help)";
+  return std::string(error.what()) + " (see --help)";
 }
 
 }  // namespace
@@ -122,10 +143,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& done) {
     return app.exit(done);  // --help, --version
   } catch (const CLI::ParseError& error) {
-    std::string command;
-    const CommonOptions seen = common_options_as_typed(argc, argv, command);
-    CommandOutput output(command, seen);
-    return output.usage_error(std::string(error.what()) + " (see --help)");
+    const TypedLine typed = read_as_typed(argc, argv);
+    CommandOutput output(typed.command, typed.common);
+    return output.usage_error(usage_text(error, typed));
   }
 
   if (connect->parsed()) return run_connect(common, device_ip);

@@ -79,7 +79,7 @@ class PlainSink final : public EventSink {
                   check.verdict.data());
     std::string line = verdict + std::string(check.name);
     if (!check.detail.empty()) line += ": " + std::string(check.detail);
-    if (!check.fix.empty()) line += " (fix: " + std::string(check.fix) + ")";
+    if (!check.fix.empty()) line += "; fix: " + std::string(check.fix);
     print(out_, line);
   }
   void diagnostic(std::string_view line) override { print(err_, std::string(line)); }

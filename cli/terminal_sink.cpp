@@ -61,7 +61,7 @@ class TerminalSink final : public EventSink {
   void check(const CheckLine& check) override {
     std::string line = std::string(check.verdict) + ": " + std::string(check.name);
     if (!check.detail.empty()) line += ": " + std::string(check.detail);
-    if (!check.fix.empty()) line += " (fix: " + std::string(check.fix) + ")";
+    if (!check.fix.empty()) line += "; fix: " + std::string(check.fix);
     above(out_, line);
   }
   void diagnostic(std::string_view line) override { above(err_, std::string(line)); }

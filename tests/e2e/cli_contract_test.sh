@@ -1,39 +1,104 @@
 #!/usr/bin/env bash
-# The command-line contract on loopback: exit codes, --help, --version, --json and plain output.
+# The command-line contract on loopback: what each command line is answered with (exit status and
+# message), one line for a usage error, and with --json nothing but JSON lines ending on the
+# result event; the common options before or after the sub-command; then connect against a
+# simulator on 127.0.0.61 (needs root for port 10).
 set -euo pipefail
 bin=$1
 cli="$bin/vexa-update-cli"
 work=$(mktemp -d)
+chmod 755 "$work"
 sim=""
 trap '[[ -n "$sim" ]] && kill "$sim" 2>/dev/null; rm -rf "$work"' EXIT
 
-expect_status() {
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
+
+# Runs a command line; fails unless it exits with $1.
+run() {
   local want=$1; shift
   local got=0
-  "$@" >"$work/out" 2>"$work/err" || got=$?
-  if [[ $got -ne $want ]]; then
-    echo "expected exit $want from: $*, got $got"; cat "$work/out" "$work/err"; exit 1
+  "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
+  [[ $got -eq $want ]] || fail "expected exit $want from: $*, got $got"
+}
+
+# A command line run from another folder, from a folder removed under it, or as nobody.
+in_dir() { local dir=$1; shift; (cd "$dir" && exec "$@"); }
+in_removed_dir() {
+  local dir
+  dir=$(mktemp -d)
+  (cd "$dir" && rmdir "$dir" && exec "$@")
+}
+as_nobody() {
+  if [[ $(id -u) -eq 0 ]]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    "$@"
   fi
 }
 
-expect_status 0 "$cli" --help
-grep -q "connect" "$work/out"
-expect_status 0 "$cli" --version
-grep -q "2.0" "$work/out"
-expect_status 2 "$cli"
-expect_status 2 "$cli" frobnicate
-expect_status 2 "$cli" connect --device-ip 300.1.1.1
-expect_status 2 "$cli" connect --no-such-option
+# row STATUS FRAGMENT COMMAND...: the command exits STATUS and says FRAGMENT. A usage error
+# (status 2) says it in one line on standard error; with --json added, standard output holds
+# only JSON lines and ends on the result event carrying the same status.
+row() {
+  local want=$1 fragment=$2; shift 2
+  run "$want" "$@"
+  grep -qF -- "$fragment" "$work/out" "$work/err" || fail "'$fragment' not said by: $*"
+  (( want == 2 )) || return 0
+  [[ $(wc -l <"$work/err") -eq 1 ]] || fail "a usage error in more than one line: $*"
+  run "$want" "$@" --json
+  if grep -v '^{"event":' "$work/out"; then fail "stdout holds more than events: $* --json"; fi
+  tail -n 1 "$work/out" | grep -q '^{"event":"result",.*"ok":false,.*"exit":2}$' ||
+    fail "no result event closing: $* --json"
+}
 
-# --main and --channel are checked as the Browse buttons check a picked file, before anything
-# is sent.
-expect_status 2 "$cli" program --main "$work/missing.bin"
-grep -qx "File Selection: ERR_PCH00 : File Not Found" "$work/out"
+mkdir "$work/empty" "$work/images" "$work/latin1"
 head -c 99999 /dev/zero >"$work/short.bin"
-expect_status 2 "$cli" program --json --main "$work/short.bin"
-grep -qx '{"event":"message","caption":"File Selection","text":"Error Code 0x00 : Wrong file uploaded!","icon":"none"}' "$work/out"
-expect_status 2 "$cli" program --boot-timeout -1
-expect_status 2 "$cli" reset-ip --json --bogus
+head -c 100000 /dev/zero >"$work/images/VEXAmain.bin"
+head -c 100 /dev/zero >"$work/images/VEXAchan.bin"
+head -c 100000 /dev/zero >"$work/unreadable.bin"
+chmod 000 "$work/unreadable.bin"
+head -c 100000 /dev/zero >"$work/latin1/VEXAmain"$'\xff'".bin"
+
+row 0 "Usage:"                           "$cli" --help
+row 0 "vexa-update-cli "                 "$cli" --version
+row 0 "vexa-update-cli "                 "$cli" program --version
+row 0 "vexa-update-cli "                 "$cli" doctor --json --version
+row 0 "--boot-timeout"                   "$cli" program --help
+row 0 "--local-ip"                       "$cli" doctor --help
+row 2 "a command is needed: connect"     "$cli"
+row 2 "'frobnicate' is not a command"  "$cli" frobnicate
+row 2 "--no-such-option"                 "$cli" connect --no-such-option
+row 2 "'300.1.1.1' is not an IPv4"       "$cli" connect --device-ip 300.1.1.1
+row 2 "' 1.2.3.4' is not an IPv4"        "$cli" connect --device-ip " 1.2.3.4"
+row 2 "'1.2.3' is not an IPv4"           "$cli" program --local-ip 1.2.3
+row 2 "'192.168.1.1 ' is not an IPv4"    "$cli" doctor --local-ip "192.168.1.1 "
+row 2 "'12:34' is not a MAC"             "$cli" program --mac 12:34
+row 2 "'12-34:56-78:9A-BC' is not a MAC" "$cli" program --mac 12-34:56-78:9A-BC
+row 2 "'12-34-56-78-9A-BG' is not a MAC" "$cli" reset-ip --mac 12-34-56-78-9A-BG
+row 2 "'1234.5678.9ABC' is not a MAC"    "$cli" doctor --mac 1234.5678.9ABC
+row 2 "'nan' is not a number of seconds" "$cli" program --boot-timeout nan
+row 2 "'inf' is not a number of seconds" "$cli" program --boot-timeout inf
+row 2 "'1e300' is not a number"          "$cli" program --boot-timeout 1e300
+row 2 "'0.0001' is not a number"         "$cli" program --boot-timeout 0.0001
+row 2 "'-1' is not a number"             "$cli" program --boot-timeout -1
+row 2 "--main: the file name is empty"   "$cli" program --main ""
+row 2 "--channel: the file name is emp"  in_dir "$work/images" "$cli" program --channel ""
+row 2 "ERR_PCH00 : File Not Found"       "$cli" program --main "$work/missing.bin"
+row 2 "missing.bin: No such file"        "$cli" program --main "$work/missing.bin"
+row 2 "Wrong file uploaded!"             "$cli" program --main "$work/short.bin"
+row 2 "at least 100000 bytes"            "$cli" program --main "$work/short.bin"
+row 2 "not a regular file"               "$cli" program --main "$work/empty"
+row 2 "unreadable.bin: Permission denie" as_nobody "$cli" program --main "$work/unreadable.bin"
+row 2 "no VEXAmain*.bin in"              in_dir "$work/empty" "$cli" program
+row 2 "working folder cannot be read"    in_removed_dir "$cli" program
+row 2 "--log: the file name is empty"    "$cli" connect --log ""
+row 2 "cannot be written"                "$cli" --log "$work/empty/no/such/folder.log" connect
+
+# A file name that is no UTF-8 reaches the JSON lines with its bad byte replaced by U+FFFD, so
+# every line stays JSON. (No interface holds 192.0.2.1, so the pre-flight stops the run.)
+run 1 in_dir "$work/latin1" "$cli" program --json --local-ip 192.0.2.1
+grep -q '"main_image":"VEXAmain'$'\xef\xbf\xbd''.bin"' "$work/out" || fail "no U+FFFD in the name"
+if grep -v '^{"event":' "$work/out"; then fail "stdout holds more than events"; fi
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "SKIP: the device's port 10 needs root (CI runs as root)"; exit 77
@@ -42,10 +107,24 @@ fi
 sim=$!
 for _ in $(seq 100); do grep -q ready "$work/sim.log" && break; sleep 0.1; done
 
-expect_status 0 "$cli" connect --device-ip 127.0.0.61 --json -v
-# Standard output carries nothing but JSON lines; the link's log lines go to standard error.
-if grep -v '^{"event":' "$work/out"; then echo "stdout holds more than events"; exit 1; fi
-grep -q "Bytes received" "$work/err"
-expect_status 0 "$cli" connect --device-ip 127.0.0.61
-grep -qx "Device Status: Device Found" "$work/out"
+# The common options are taken before the sub-command and after it alike; diagnostics are
+# shown only with -v, and written with a timestamp to --log.
+for order in before after; do
+  rm -f "$work/run.log"
+  if [[ $order == before ]]; then
+    run 0 "$cli" --json -v --log "$work/run.log" connect --device-ip 127.0.0.61
+  else
+    run 0 "$cli" connect --device-ip 127.0.0.61 --json -v --log "$work/run.log"
+  fi
+  if grep -v '^{"event":' "$work/out"; then fail "stdout holds more than events ($order)"; fi
+  tail -n 1 "$work/out" | grep -q '^{"event":"result","command":"connect",.*"found":true,.*"exit":0}$' ||
+    fail "no result event ($order)"
+  grep -qx "Bytes received: 6" "$work/err" || fail "-v shows no diagnostics ($order)"
+  grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\.[0-9]{3} Bytes received: 6$' "$work/run.log" ||
+    fail "--log holds no timestamped diagnostic ($order)"
+  grep -q 'Device Status: Device Found' "$work/run.log" || fail "--log holds no message ($order)"
+done
+run 0 "$cli" connect --device-ip 127.0.0.61
+grep -qx "Device Status: Device Found" "$work/out" || fail "plain connect"
+[[ ! -s "$work/err" ]] || fail "diagnostics shown without -v"
 echo PASS

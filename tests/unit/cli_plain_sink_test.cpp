@@ -75,8 +75,8 @@ TEST(PlainSink, ShowsBoxesChecksAndTheResultAsLines) {
             "Error: Check host IP Address!\n"
             "  UDP port 67 (BOOTP) needs root\n"
             "File Selection: main\xEF\xBF\xBD.bin\xEF\xBF\xBD[2J\n"
-            "warn        device network: 10.0.0.7 is not in the network of 192.168.1.1/24 "
-            "(fix: check the addresses)\n"
+            "warn        device network: 10.0.0.7 is not in the network of 192.168.1.1/24; "
+            "fix: check the addresses\n"
             "not checked boot ports: no local address to bind\n"
             "program: all five boards programmed\n");
 }
