@@ -14,10 +14,11 @@ head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
 
+# start_sim [MAC]: the device answering to MAC (12-34-56-78-9A-BC unless told).
 start_sim() {
   rm -rf "$work/received"; mkdir "$work/received"
   ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 \
-    --mac 12-34-56-78-9A-BC --out "$work/received" 2>"$work/sim.log" &
+    --mac "${1:-12-34-56-78-9A-BC}" --out "$work/received" 2>"$work/sim.log" &
   sim=$!
   wait_for_line "$work/sim.log" "ready"
 }
@@ -68,6 +69,29 @@ status=0
 [[ $status -eq 0 ]] || fail "dumb terminal run exited $status"
 if grep -q $'\x1b' "$work/dumb.out"; then fail "escape sequences for TERM=dumb"; fi
 grep -q "^MAIN: DONE!" "$work/dumb.out" || fail "no plain lines for TERM=dumb"
+stop_sim
+
+# An all-zero or all-ones MAC, typed with colons, draws the "Invalid MAC Address" box and the
+# command goes on with it: the device answering to that MAC gets the reset packet, or the
+# trigger and its image.
+start_sim 00-00-00-00-00-00
+status=0
+in_host "$cli" reset-ip --mac 00:00:00:00:00:00 >"$work/zero.out" 2>"$work/zero.log" || status=$?
+[[ $status -eq 0 ]] || fail "reset-ip with the all-zero MAC exited $status"
+printf '%s\n' "Error: Invalid MAC Address" "Reset: IP Reset Packet sent!" \
+  "reset-ip: sent from 1 address(es)" | cmp - "$work/zero.out" || fail "reset-ip's lines"
+wait_for_line "$work/sim.log" "IP reset packet from 192.168.1.1:9"
+stop_sim
+
+start_sim FF-FF-FF-FF-FF-FF
+status=0
+(cd "$work" && in_host "$cli" program --mac ff:ff:ff:ff:ff:ff) >"$work/ones.out" \
+  2>"$work/ones.log" || status=$?
+[[ $status -eq 0 ]] || fail "program with the all-ones MAC exited $status"
+head -n 2 "$work/ones.out" >"$work/ones-head.out"
+printf '%s\n' "Device Status: Device Found" "Error: Invalid MAC Address" |
+  cmp - "$work/ones-head.out" || fail "no warning before the boards"
+same_images
 stop_sim
 
 # Stopped once channel board 1 is done (the run then pauses a second before board 2): the
