@@ -51,6 +51,10 @@ std::unique_ptr<EventSink> make_log_file_sink(std::FILE* log);
 // (read again at each redraw), with messages and diagnostics printed above it.
 std::unique_ptr<EventSink> make_terminal_sink(std::FILE* out, std::FILE* err, int terminal_fd);
 
+// A check as a person reads it: the verdict in a column of its own, the check's name, what was
+// found, and the fix after a semicolon when there is one.
+std::string check_text(const CheckLine& check);
+
 // The prefix of every line the program writes on standard error.
 inline constexpr std::string_view program_prefix = "vexa-update-cli: ";
 

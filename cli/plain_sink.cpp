@@ -73,15 +73,7 @@ class PlainSink final : public EventSink {
       line += c == '\n' ? std::string("\n  ") : std::string(1, c);
     print(out_, line);
   }
-  void check(const CheckLine& check) override {
-    char verdict[16];
-    std::snprintf(verdict, sizeof verdict, "%-11.*s ", static_cast<int>(check.verdict.size()),
-                  check.verdict.data());
-    std::string line = verdict + std::string(check.name);
-    if (!check.detail.empty()) line += ": " + std::string(check.detail);
-    if (!check.fix.empty()) line += "; fix: " + std::string(check.fix);
-    print(out_, line);
-  }
+  void check(const CheckLine& check) override { print(out_, check_text(check)); }
   void diagnostic(std::string_view line) override { print(err_, std::string(line)); }
   void usage_error(std::string_view text) override {
     print(err_, std::string(program_prefix) + std::string(text));
@@ -107,6 +99,16 @@ class PlainSink final : public EventSink {
 };
 
 }  // namespace
+
+std::string check_text(const CheckLine& check) {
+  char verdict[16];
+  std::snprintf(verdict, sizeof verdict, "%-11.*s ", static_cast<int>(check.verdict.size()),
+                check.verdict.data());
+  std::string line = verdict + std::string(check.name);
+  if (!check.detail.empty()) line += ": " + std::string(check.detail);
+  if (!check.fix.empty()) line += "; fix: " + std::string(check.fix);
+  return line;
+}
 
 std::unique_ptr<EventSink> make_plain_sink(std::FILE* out, std::FILE* err) {
   return std::make_unique<PlainSink>(out, err, [] { return std::string(); });

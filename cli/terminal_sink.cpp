@@ -58,12 +58,7 @@ class TerminalSink final : public EventSink {
       body.pop_back();
     above(out_, std::string(caption) + ": " + body);
   }
-  void check(const CheckLine& check) override {
-    std::string line = std::string(check.verdict) + ": " + std::string(check.name);
-    if (!check.detail.empty()) line += ": " + std::string(check.detail);
-    if (!check.fix.empty()) line += "; fix: " + std::string(check.fix);
-    above(out_, line);
-  }
+  void check(const CheckLine& check) override { above(out_, check_text(check)); }
   void diagnostic(std::string_view line) override { above(err_, std::string(line)); }
   void usage_error(std::string_view text) override {
     above(err_, std::string(program_prefix) + std::string(text));

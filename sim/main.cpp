@@ -36,6 +36,16 @@ CLI::Validator ipv4_address() {
       "IPV4");
 }
 
+CLI::Validator mac_address() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return vexa::sim::parse_mac(text)
+                   ? std::string()
+                   : "'" + text + "' is not a MAC address: six hex pairs joined by - or :";
+      },
+      "MAC");
+}
+
 // The images are written into --out as each one is complete, so a folder that cannot take them
 // is refused at the start rather than found out after a board has been programmed.
 std::string writable_folder_error(const std::string& folder) {
@@ -71,8 +81,7 @@ int main(int argc, char** argv) {
   std::string foreign;
   unsigned refusal = 0;
   app.add_option("--device-ip", device_ip, "address the device listens on")->check(ipv4_address());
-  app.add_option("--mac", mac, "MAC address the device answers to")
-      ->check([](const std::string& text) { return sim::parse_mac(text) ? "" : "not a MAC"; });
+  app.add_option("--mac", mac, "MAC address the device answers to")->check(mac_address());
   app.add_option("--out", out_dir, "folder for the images the device received");
   app.add_option("--link-port", options.link_port, "UDP port of the command link");
   app.add_flag("--silent", options.link_faults.silent, "never answer on the command link");
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
   std::string bootp_mac;
   app.add_option("--sname", boot.sname, "server name in the BOOTP request (default stellaris)");
   app.add_option("--bootp-mac", bootp_mac, "another MAC in the BOOTP request's chaddr")
-      ->check([](const std::string& text) { return sim::parse_mac(text) ? "" : "not a MAC"; });
+      ->check(mac_address());
   app.add_flag("--no-bootp", boot.no_bootp, "take boot triggers but never ask by BOOTP");
   app.add_flag("--silent-after-bootp", boot.silent_after_bootp,
                "take the BOOTP reply but never send the read request");

@@ -94,6 +94,21 @@ row 2 "working folder cannot be read"    in_removed_dir "$cli" program
 row 2 "--log: the file name is empty"    "$cli" connect --log ""
 row 2 "cannot be written"                "$cli" --log "$work/empty/no/such/folder.log" connect
 
+# vexa-sim refuses what it cannot run with, at once (each run bounded: a simulator that started
+# would run until stopped): a bad option, an address that is none, an --out it cannot write.
+sim_row() {
+  local want=$1 fragment=$2; shift 2
+  run "$want" "$@"
+  grep -qF -- "$fragment" "$work/err" || fail "'$fragment' not said by: $*"
+}
+mkdir "$work/readonly"
+chmod 555 "$work/readonly"
+sim_row 2 "--bogus"                          timeout 10 "$bin/vexa-sim" --bogus
+sim_row 2 "'1.2.3' is not an IPv4 address"   timeout 10 "$bin/vexa-sim" --device-ip 1.2.3
+sim_row 2 "'12:34' is not"                   timeout 10 "$bin/vexa-sim" --mac 12:34
+sim_row 2 "--out: $work/missing is not a fo" timeout 10 "$bin/vexa-sim" --out "$work/missing"
+sim_row 2 "readonly cannot be written"       as_nobody timeout 10 "$bin/vexa-sim" --out "$work/readonly"
+
 # A file name that is no UTF-8 reaches the JSON lines with its bad byte replaced by U+FFFD, so
 # every line stays JSON. (No interface holds 192.0.2.1, so the pre-flight stops the run.)
 run 1 in_dir "$work/latin1" "$cli" program --json --local-ip 192.0.2.1
