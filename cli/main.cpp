@@ -21,8 +21,10 @@ using namespace vexa::cli;
 constexpr std::array<std::string_view, 4> subcommand_names = {"connect", "program", "reset-ip",
                                                               "doctor"};
 
-CLI::Validator strict(std::string (*error_of)(const std::string&), const std::string& name) {
-  return CLI::Validator([error_of](std::string& text) { return error_of(text); }, name);
+// A check that refuses with the reason `error_of` gives. It has no description of its own: the
+// option's type name (IPV4, MAC, SECONDS, FILE) says what is wanted.
+CLI::Validator strict(std::string (*error_of)(const std::string&)) {
+  return CLI::Validator([error_of](std::string& text) { return error_of(text); }, "");
 }
 
 std::string non_empty_path(const std::string& text) {
@@ -38,7 +40,7 @@ void add_common_options(CLI::App& app, CommonOptions& common) {
   app.add_option("--log", common.log_file,
                  "append every line, diagnostics included, with the time to FILE")
       ->type_name("FILE")
-      ->check(strict(non_empty_path, "FILE"));
+      ->check(strict(non_empty_path));
 }
 
 // A command line that did not parse still says which command it was meant for, and still ends
@@ -84,13 +86,15 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   CommonOptions common;
   add_common_options(app, common);
-  const CLI::Validator mac = strict(mac_option_error, "MAC");
-  const CLI::Validator ipv4 = strict(ipv4_option_error, "IPV4");
+  const CLI::Validator mac = strict(mac_option_error);
+  const CLI::Validator ipv4 = strict(ipv4_option_error);
 
   std::string device_ip(vexa::texts::default_device_ip);
   CLI::App* connect = app.add_subcommand("connect", "look for the device on its command link");
   add_common_options(*connect, common);
-  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")->check(ipv4);
+  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")
+      ->type_name("IPV4")
+      ->check(ipv4);
 
   ProgramOptions program;
   std::string program_mac(vexa::texts::default_mac);
@@ -102,12 +106,18 @@ int main(int argc, char** argv) {
   CLI::App* update =
       app.add_subcommand("program", "program the four channel boards, then the main board");
   add_common_options(*update, common);
-  update->add_option("--mac", program_mac, "the main board's MAC address, e.g. 12-34-56-78-9A-BC")
+  update
+      ->add_option("--mac", program_mac,
+                   "the main board's MAC address, e.g. 12-34-56-78-9A-BC or 12:34:56:78:9A:BC")
+      ->type_name("MAC")
       ->check(mac);
-  update->add_option("--device-ip", program.device_ip, "the device's IPv4 address")->check(ipv4);
+  update->add_option("--device-ip", program.device_ip, "the device's IPv4 address")
+      ->type_name("IPV4")
+      ->check(ipv4);
   update
       ->add_option("--local-ip", program.local_ip,
                    "this host's IPv4 address on the device's network")
+      ->type_name("IPV4")
       ->check(ipv4);
   update->add_option("--main", main_image, "the main board's image (at least 100000 bytes)")
       ->type_name("FILE");
@@ -116,12 +126,12 @@ int main(int argc, char** argv) {
       ->add_option("--boot-timeout", boot_timeout,
                    "seconds of silence from the main board before its boot is given up (1-3600)")
       ->type_name("SECONDS")
-      ->check(strict(boot_timeout_error, "SECONDS"));
+      ->check(strict(boot_timeout_error));
 
   std::string reset_mac(vexa::texts::default_mac);
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
   add_common_options(*reset, common);
-  reset->add_option("--mac", reset_mac, "the device's MAC address")->check(mac);
+  reset->add_option("--mac", reset_mac, "the device's MAC address")->type_name("MAC")->check(mac);
 
   DoctorOptions doctor;
   doctor.device_ip = vexa::texts::default_device_ip;
@@ -130,12 +140,16 @@ int main(int argc, char** argv) {
   CLI::App* diagnose =
       app.add_subcommand("doctor", "check this host and its network for what a full update needs");
   add_common_options(*diagnose, common);
-  diagnose->add_option("--device-ip", doctor.device_ip, "the device's IPv4 address")->check(ipv4);
+  diagnose->add_option("--device-ip", doctor.device_ip, "the device's IPv4 address")
+      ->type_name("IPV4")
+      ->check(ipv4);
   diagnose
       ->add_option("--local-ip", doctor.local_ip,
                    "this host's IPv4 address on the device's network")
+      ->type_name("IPV4")
       ->check(ipv4);
   diagnose->add_option("--mac", doctor_mac, "the device's MAC address, checked when given")
+      ->type_name("MAC")
       ->check(mac);
 
   try {
