@@ -78,6 +78,23 @@ std::string choose_images(const ProgramOptions& program, ImagePaths& images,
   return "";
 }
 
+// What can be known before the device is touched, so that a failure sends nothing at all. A
+// warning is shown and the run goes on; a failure is told by the caller, in its box.
+commands::Preflight run_preflight(const ProgramOptions& program, const ImagePaths& images,
+                                  CommandOutput& output) {
+  commands::PreflightRequest check;
+  check.main_image = images.main;
+  check.local = *Ipv4Address::parse(program.local_ip);
+  check.device = *Ipv4Address::parse(program.device_ip);
+  commands::Preflight preflight = commands::run_preflight(check);
+  for (const commands::Check& found : preflight.checks) {
+    if (found.verdict != commands::Verdict::warn) continue;
+    output.sink().check(
+        {found.name, commands::verdict_name(found.verdict), found.detail, found.fix});
+  }
+  return preflight;
+}
+
 }  // namespace
 
 int run_program(const CommonOptions& options, const ProgramOptions& program) {
@@ -92,18 +109,7 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   const Json image_fields = {{"main_image", images.main.string()},
                              {"channel_image", images.channel.string()}};
 
-  // What can be known before the device is touched: a failure here sends nothing at all.
-  commands::PreflightRequest check;
-  check.main_image = images.main;
-  check.local = *Ipv4Address::parse(program.local_ip);
-  check.device = *Ipv4Address::parse(program.device_ip);
-  commands::Preflight preflight = commands::run_preflight(check);
-  // A warning does not stop the run; a failure is told by its box below.
-  for (const commands::Check& found : preflight.checks) {
-    if (found.verdict != commands::Verdict::warn) continue;
-    output.sink().check(
-        {found.name, commands::verdict_name(found.verdict), found.detail, found.fix});
-  }
+  commands::Preflight preflight = run_preflight(program, images, output);
   if (!preflight.passed()) {
     commands::show_preflight_failure(preflight, display);
     Json fields = {{"preflight", "failed"}, {"connected", false}};
