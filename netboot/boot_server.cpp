@@ -62,6 +62,7 @@ class BootServer {
   std::array<std::uint8_t, packet_buffer_size> received_{};
   std::optional<BootSockets> sockets_;
   UdpSocket data_;
+  std::uint16_t data_port_ = 0;  // the current or last transfer's port
   unsigned data_sockets_made_ = 0;
 };
 
@@ -236,12 +237,16 @@ bool BootServer::open_data_socket() {
   for (int attempt = 0; attempt < data_socket_attempts; ++attempt) {
     const auto port =
         static_cast<std::uint16_t>(tftp::data_port_base + (random_() & tftp::data_port_mask));
+    // A new transfer never reuses the last one's identifier: a late ACK of the old transfer
+    // must not reach the new one (RFC 1350 section 4).
+    if (port == data_port_) continue;
     std::error_code error;
     UdpSocket socket = UdpSocket::open(error);
     if (!error) error = socket.set_broadcast(false);
     if (!error) error = socket.bind({config_.local, port});
     if (!error) {
       data_ = std::move(socket);
+      data_port_ = port;
       ++data_sockets_made_;
       return true;
     }
