@@ -44,7 +44,7 @@ echo "== in a folder holding VEXAchan_demo.bin (6000 bytes) and VEXAmain_demo.bi
 echo "   vexa-update-cli program --mac $mac --device-ip $device_ip --local-ip $local_ip"
 status=0
 (cd "$work/images" && run "$bin/vexa-update-cli" program --mac "$mac" --device-ip "$device_ip" \
-  --local-ip "$local_ip" 2>"$work/cli.log") || status=$?
+  --local-ip "$local_ip" --log "$work/cli.log") || status=$?
 
 echo "== the simulator received:"
 for board in 1 2 3 4; do
