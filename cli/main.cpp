@@ -78,6 +78,17 @@ std::string usage_text(const CLI::ParseError& error, const TypedLine& typed) {
   return std::string(error.what()) + " (see --help)";
 }
 
+// --device-ip and --local-ip, as program and doctor both take them.
+void add_address_options(CLI::App& command, std::string& device_ip, std::string& local_ip,
+                         const CLI::Validator& ipv4) {
+  command.add_option("--device-ip", device_ip, "the device's IPv4 address")
+      ->type_name("IPV4")
+      ->check(ipv4);
+  command.add_option("--local-ip", local_ip, "this host's IPv4 address on the device's network")
+      ->type_name("IPV4")
+      ->check(ipv4);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,14 +122,7 @@ int main(int argc, char** argv) {
                    "the main board's MAC address, e.g. 12-34-56-78-9A-BC or 12:34:56:78:9A:BC")
       ->type_name("MAC")
       ->check(mac);
-  update->add_option("--device-ip", program.device_ip, "the device's IPv4 address")
-      ->type_name("IPV4")
-      ->check(ipv4);
-  update
-      ->add_option("--local-ip", program.local_ip,
-                   "this host's IPv4 address on the device's network")
-      ->type_name("IPV4")
-      ->check(ipv4);
+  add_address_options(*update, program.device_ip, program.local_ip, ipv4);
   update->add_option("--main", main_image, "the main board's image (at least 100000 bytes)")
       ->type_name("FILE");
   update->add_option("--channel", channel_image, "the channel boards' image")->type_name("FILE");
@@ -140,14 +144,7 @@ int main(int argc, char** argv) {
   CLI::App* diagnose =
       app.add_subcommand("doctor", "check this host and its network for what a full update needs");
   add_common_options(*diagnose, common);
-  diagnose->add_option("--device-ip", doctor.device_ip, "the device's IPv4 address")
-      ->type_name("IPV4")
-      ->check(ipv4);
-  diagnose
-      ->add_option("--local-ip", doctor.local_ip,
-                   "this host's IPv4 address on the device's network")
-      ->type_name("IPV4")
-      ->check(ipv4);
+  add_address_options(*diagnose, doctor.device_ip, doctor.local_ip, ipv4);
   diagnose->add_option("--mac", doctor_mac, "the device's MAC address, checked when given")
       ->type_name("MAC")
       ->check(mac);

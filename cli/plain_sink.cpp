@@ -1,9 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "cli/event_sink.h"
 #include "cli/text_layout.h"
 #include "display/control_ids.h"
+#include "platform/log_sink.h"
 
 namespace vexa::cli {
 namespace {
@@ -19,17 +18,9 @@ namespace {
 // the board's label ("DONE!", an error code) that follows it.
 constexpr unsigned progress_step = 10;
 
-std::string local_timestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto milliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[40];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  std::snprintf(text + length, sizeof text - length, ".%03d ", static_cast<int>(milliseconds));
-  return text;
+// The log file's lines start with the time they were written.
+std::string stamped() {
+  return log_timestamp() + " ";
 }
 
 // One line per state change: what a person reading a pipe or a log wants, not every operation.
@@ -115,7 +106,7 @@ std::unique_ptr<EventSink> make_plain_sink(std::FILE* out, std::FILE* err) {
 }
 
 std::unique_ptr<EventSink> make_log_file_sink(std::FILE* log) {
-  return std::make_unique<PlainSink>(log, log, local_timestamp);
+  return std::make_unique<PlainSink>(log, log, stamped);
 }
 
 }  // namespace vexa::cli

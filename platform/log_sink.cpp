@@ -1,6 +1,8 @@
 #include "platform/log_sink.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace vexa {
 namespace {
@@ -18,6 +20,21 @@ LogSink stdout_log() {
 }
 LogSink stderr_log() {
   return stream_log(stderr);
+}
+
+std::string log_timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[32];
+  const std::size_t length = std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*s.%03d", static_cast<int>(length), date,
+                static_cast<int>(milliseconds));
+  return text;
 }
 
 }  // namespace vexa

@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
+#include "platform/log_sink.h"
 #include "version/version.h"
 
 namespace vexa::gui {
@@ -38,22 +37,6 @@ bool makeFolders(const fs::path& folder) {
   }
   std::error_code error;
   return fs::is_directory(folder, error);
-}
-
-// Local time with milliseconds: "2026-01-05 10:15:30.123".
-std::string timestamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto milliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char date[32];
-  const std::size_t length = std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*s.%03d", static_cast<int>(length), date,
-                static_cast<int>(milliseconds));
-  return text;
 }
 
 }  // namespace
@@ -96,7 +79,7 @@ std::FILE* DiagnosticLog::stream() {
     return nullptr;
   }
   // Several sessions share the file: each starts with a line of its own.
-  std::fprintf(stream_, "%s vexa-update %s started, process %ld\n", timestamp().c_str(),
+  std::fprintf(stream_, "%s vexa-update %s started, process %ld\n", log_timestamp().c_str(),
                version::number, static_cast<long>(::getpid()));
   return stream_;
 }
@@ -106,7 +89,7 @@ void DiagnosticLog::write(std::string_view text) {
   if (settings_.echo_to_stdout) std::fwrite(text.data(), 1, text.size(), stdout);
   std::FILE* out = stream();
   if (out == nullptr) return;
-  const std::string stamp = timestamp();
+  const std::string stamp = log_timestamp();
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
