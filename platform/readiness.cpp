@@ -9,15 +9,15 @@
 
 namespace vexa {
 
-Readiness wait_readable(std::initializer_list<const UdpSocket*> sockets,
+Readiness wait_readable(std::span<const UdpSocket* const> sockets,
                         std::chrono::milliseconds timeout) {
-  constexpr std::size_t max_sockets = 32;
+  constexpr std::size_t max_sockets = max_waited_sockets;
   std::array<pollfd, max_sockets> polled{};
   std::array<unsigned, max_sockets> index_of{};
   nfds_t count = 0;
   unsigned index = 0;
   for (const UdpSocket* socket : sockets) {
-    if (socket != nullptr && socket->is_open() && count < max_sockets) {
+    if (socket != nullptr && socket->is_open() && index < max_sockets) {
       polled[count] = {socket->native_handle(), POLLIN, 0};
       index_of[count++] = index;
     }

@@ -2,8 +2,10 @@
 // Waits until one of several sockets has a datagram to read, or a time-out passes.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <system_error>
 
 namespace vexa {
@@ -18,8 +20,16 @@ struct Readiness {
   bool timed_out() const { return !error && ready == 0; }
 };
 
-// Null entries and closed sockets are skipped (their bit stays clear). At most 32 sockets.
-Readiness wait_readable(std::initializer_list<const UdpSocket*> sockets,
+inline constexpr std::size_t max_waited_sockets = 32;
+
+// Null entries and closed sockets are skipped (their bit stays clear). At most
+// max_waited_sockets; those past it are never reported.
+Readiness wait_readable(std::span<const UdpSocket* const> sockets,
                         std::chrono::milliseconds timeout);
+inline Readiness wait_readable(std::initializer_list<const UdpSocket*> sockets,
+                               std::chrono::milliseconds timeout) {
+  return wait_readable(std::span<const UdpSocket* const>(sockets.begin(), sockets.size()),
+                       timeout);
+}
 
 }  // namespace vexa
