@@ -4,17 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "netboot/mac_text.h"
 #include "platform/ipv4_address.h"
 
 namespace vexa::cli {
 namespace {
-
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // The text as an operator can read it back in a one-line message: printable ASCII kept, every
 // other byte shown as \xNN.
@@ -36,29 +30,10 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 std::optional<netboot::MacAddress> parse_mac_option(std::string_view text) {
-  constexpr std::size_t length = 6 * 2 + 5;
-  if (text.size() != length) return std::nullopt;
-  const char separator = text[2];
-  if (separator != '-' && separator != ':') return std::nullopt;
-  netboot::MacAddress mac{};
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const std::size_t at = i * 3;
-    if (i > 0 && text[at - 1] != separator) return std::nullopt;
-    const std::optional<std::uint8_t> high = hex_digit(text[at]);
-    const std::optional<std::uint8_t> low = hex_digit(text[at + 1]);
-    if (!high || !low) return std::nullopt;
-    mac[i] = static_cast<std::uint8_t>(*high << 4 | *low);
-  }
-  return mac;
+  return netboot::parse_mac_pairs(text);
 }
 
-std::string hyphenated(const netboot::MacAddress& mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", unsigned{mac[0]},
-                unsigned{mac[1]}, unsigned{mac[2]}, unsigned{mac[3]}, unsigned{mac[4]},
-                unsigned{mac[5]});
-  return text;
-}
+std::string hyphenated(const netboot::MacAddress& mac) { return netboot::hyphenated(mac); }
 
 std::optional<double> parse_boot_timeout(std::string_view text) {
   double seconds = 0;

@@ -1,0 +1,22 @@
+#pragma once
+// A MAC address written as text the strict way: what the command line's --mac option and the
+// fleet's devices file accept, so an address that one takes the other takes too. The dialog's
+// lenient field is read elsewhere (commands/mac_check.h).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "netboot/boot_trigger.h"
+
+namespace vexa::netboot {
+
+// Six pairs of hexadecimal digits (either case) joined by '-' or by ':', the same separator
+// throughout: 12-34-56-78-9A-BC or 12:34:56:78:9a:bc. Nothing else, not even white space.
+std::optional<MacAddress> parse_mac_pairs(std::string_view text);
+
+// The MAC as the dialog's field would hold it (12-34-56-78-9A-BC), which both the strict reading
+// above and the dialog's lenient one read back as the same six bytes.
+std::string hyphenated(const MacAddress& mac);
+
+}  // namespace vexa::netboot
