@@ -25,9 +25,20 @@ struct DoctorOptions {
   std::optional<netboot::MacAddress> mac;  // checked only when given
 };
 
+struct FleetOptions {
+  std::string devices_file;
+  unsigned jobs = 8;
+  std::string report_file;          // empty: no report file
+  std::optional<std::string> main;  // for the rows without an image of their own
+  std::optional<std::string> channel;
+  std::string local_ip;
+  double boot_timeout_seconds = 30;
+};
+
 int run_connect(const CommonOptions& options, const std::string& device_ip);
 int run_program(const CommonOptions& options, const ProgramOptions& program);
 int run_reset_ip(const CommonOptions& options, const netboot::MacAddress& mac);
 int run_doctor(const CommonOptions& options, const DoctorOptions& doctor);
+int run_fleet(const CommonOptions& options, const FleetOptions& fleet);
 
 }  // namespace vexa::cli

@@ -54,6 +54,9 @@ class FanOutSink final : public EventSink {
     if (verbose_) screen_->diagnostic(line);
     if (log_) log_->diagnostic(line);
   }
+  void log_line(std::string_view line) override {
+    if (log_) log_->diagnostic(line);
+  }
   void usage_error(std::string_view text) override {
     each([&](EventSink& sink) { sink.usage_error(text); });
   }

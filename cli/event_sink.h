@@ -33,6 +33,9 @@ class EventSink {
   // A diagnostic line of the link, the boot server or the reset broadcast, without its line
   // feed. Standard output may carry JSON, so these never go there.
   virtual void diagnostic(std::string_view line) = 0;
+  // A line for the --log file only: what the screen shows in a way of its own (the fleet's
+  // lines per unit).
+  virtual void log_line(std::string_view line) { static_cast<void>(line); }
   // Why the command line was refused, in one line.
   virtual void usage_error(std::string_view text) = 0;
   // The closing event: `fields` are its members after "event", `summary` the same for a person.

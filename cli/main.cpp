@@ -11,6 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/option_parsers.h"
 #include "cli/signals.h"
+#include "commands/fleet_command.h"
 #include "display/dialog_texts.h"
 #include "version/version.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 using namespace vexa::cli;
 
-constexpr std::array<std::string_view, 4> subcommand_names = {"connect", "program", "reset-ip",
-                                                              "doctor"};
+constexpr std::array<std::string_view, 5> subcommand_names = {"connect", "program", "fleet",
+                                                              "reset-ip", "doctor"};
 
 // A check that refuses with the reason `error_of` gives. It has no description of its own: the
 // option's type name (IPV4, MAC, SECONDS, FILE) says what is wanted.
@@ -70,7 +71,7 @@ TypedLine read_as_typed(int argc, char** argv) {
 // CLI11 says "A subcommand is required" for a mistyped command too; the operator is told which
 // word was not understood.
 std::string usage_text(const CLI::ParseError& error, const TypedLine& typed) {
-  const std::string commands = "connect, program, reset-ip or doctor";
+  const std::string commands = "connect, program, fleet, reset-ip or doctor";
   if (typed.command.empty() && !typed.stranger.empty()) {
     return "'" + typed.stranger + "' is not a command: " + commands + " (see --help)";
   }
@@ -132,6 +133,42 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS")
       ->check(strict(boot_timeout_error));
 
+  FleetOptions fleet;
+  fleet.local_ip = vexa::texts::default_local_ip;
+  std::string fleet_main;
+  std::string fleet_channel;
+  std::string fleet_boot_timeout = "30";
+  CLI::App* many = app.add_subcommand(
+      "fleet", "update every device of a devices file, several at once, on one boot server");
+  add_common_options(*many, common);
+  many->add_option("--devices", fleet.devices_file,
+                   "CSV with a header: mac,device_ip and optional name, main, channel columns "
+                   "(a row's images override --main and --channel; relative paths are taken "
+                   "from the file's folder; other columns are ignored)")
+      ->type_name("FILE")
+      ->required()
+      ->check(strict(non_empty_path));
+  many->add_option("--jobs", fleet.jobs, "devices updated at once (1-30, default 8)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, vexa::commands::max_fleet_jobs()).description(""));
+  many->add_option("--report", fleet.report_file,
+                   "write each device's record to FILE as CSV, a row as each one ends")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path));
+  many->add_option("--main", fleet_main, "the main board's image for rows without one")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path));
+  many->add_option("--channel", fleet_channel, "the channel boards' image for rows without one")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path));
+  many->add_option("--local-ip", fleet.local_ip, "this host's IPv4 address on the devices' network")
+      ->type_name("IPV4")
+      ->check(ipv4);
+  many->add_option("--boot-timeout", fleet_boot_timeout,
+                   "seconds of silence from a main board before its boot is given up (1-3600)")
+      ->type_name("SECONDS")
+      ->check(strict(boot_timeout_error));
+
   std::string reset_mac(vexa::texts::default_mac);
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
   add_common_options(*reset, common);
@@ -166,6 +203,12 @@ int main(int argc, char** argv) {
     if (update->count("--main") > 0) program.main = main_image;
     if (update->count("--channel") > 0) program.channel = channel_image;
     return run_program(common, program);
+  }
+  if (many->parsed()) {
+    fleet.boot_timeout_seconds = *parse_boot_timeout(fleet_boot_timeout);
+    if (many->count("--main") > 0) fleet.main = fleet_main;
+    if (many->count("--channel") > 0) fleet.channel = fleet_channel;
+    return run_fleet(common, fleet);
   }
   if (reset->parsed()) return run_reset_ip(common, *parse_mac_option(reset_mac));
   if (diagnose->parsed()) {

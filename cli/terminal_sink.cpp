@@ -1,4 +1,3 @@
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -9,27 +8,13 @@
 #include <vector>
 
 #include "cli/event_sink.h"
+#include "cli/terminal_width.h"
 #include "cli/text_layout.h"
 #include "display/control_ids.h"
 #include "display/dialog_texts.h"
 
 namespace vexa::cli {
 namespace {
-
-constexpr std::size_t fallback_width = 80;
-
-// The terminal's width now: a window may be resized during a run, so it is asked at each
-// redraw. A terminal that does not say falls back to $COLUMNS, then to 80.
-std::size_t terminal_width(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  if (const char* columns = std::getenv("COLUMNS")) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(columns, &end, 10);
-    if (end != columns && *end == '\0' && value > 0 && value < 10000) return value;
-  }
-  return fallback_width;
-}
 
 // The five boards and the two panes, redrawn in place; everything else scrolls above the block.
 // No line of the block is allowed to reach the last column, where a terminal may wrap it and

@@ -66,6 +66,7 @@ ProgramReport run_program(const ProgramRequest& request, DisplayOperations& disp
     if (outcome.result == link::DownloadResult::no_reply) {
       display.set_status_label(board, "BRD_TIMEOUT");
     }
+    report.durations[board] = std::chrono::milliseconds(watch.milliseconds());
     display.set_status_pane(1, elapsed_text(watch.milliseconds()));
     if (outcome.result == link::DownloadResult::ok) {
       display.set_status_pane(0, numbered("CHANNEL %u BOARD Programmed Succesfully", board + 1));
@@ -91,9 +92,14 @@ ProgramReport run_program(const ProgramRequest& request, DisplayOperations& disp
   boot.log = settings.log;
   boot.progress = [&display](unsigned position) { display.set_progress(main_board, position); };
   report.main_attempted = true;
-  report.main = boot_sockets
-                    ? netboot::run_boot_server(boot, display, stop, std::move(*boot_sockets))
-                    : netboot::run_boot_server(boot, display, stop);
+  if (settings.main_board_server) {
+    report.main = settings.main_board_server(boot, display, stop);
+  } else {
+    report.main = boot_sockets
+                      ? netboot::run_boot_server(boot, display, stop, std::move(*boot_sockets))
+                      : netboot::run_boot_server(boot, display, stop);
+  }
+  report.durations[main_board] = std::chrono::milliseconds(watch.milliseconds());
   report.stopped = report.main == netboot::BootResult::stopped && raised(stop);
   if (report.main != netboot::BootResult::ok) {
     display.set_status_label(main_board, "ERROR");

@@ -6,9 +6,11 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "display/control_ids.h"
 #include "display/display_operations.h"
 #include "link/channel_download.h"
 #include "link/command_link.h"
@@ -39,6 +41,11 @@ struct ProgramSettings {
   LogSink log;                    // the boot server's diagnostic lines
   // Times each board and takes the pauses between them; it must outlive the run.
   Clock* clock = &system_clock();
+  // Serves the main board's image. When empty, a boot server of the run's own does, on the
+  // sockets handed to run_program or on sockets it opens; a fleet hands in its shared server.
+  std::function<netboot::BootResult(const netboot::BootServerConfig&, DisplayOperations&,
+                                    const StopRequest*)>
+      main_board_server;
 };
 
 struct ProgramReport {
@@ -46,6 +53,8 @@ struct ProgramReport {
   netboot::BootResult main = netboot::BootResult::ok;                // boot server result
   bool main_attempted = false;
   bool stopped = false;  // the stop request ended the run early
+  // How long each board took, channel boards 1..4 then the main board; 0 when not attempted.
+  std::array<std::chrono::milliseconds, board_count> durations{};
   bool all_programmed() const;
 };
 

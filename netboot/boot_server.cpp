@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "netboot/boot_socket_io.h"
 #include "platform/image_file.h"
 #include "platform/readiness.h"
 #include "platform/socket_library.h"
@@ -18,8 +19,6 @@ namespace vexa::netboot {
 namespace {
 
 constexpr std::string_view check_host_address = "Check host IP Address!\n";
-// Attempts at a data socket before a read request is given up as unanswerable.
-constexpr int data_socket_attempts = 1000;
 
 // Owns the sockets, the image and the waits; every rule is the transfer engine's.
 class BootServer {
@@ -82,8 +81,7 @@ BootResult BootServer::run() {
       stop_raised() ? transfer.on_stop().result.value_or(BootResult::stopped) : serve(transfer);
   // The sockets and the image go before a box can hold the run open.
   close_all();
-  if (transfer.end() == BootEnd::gave_up) error_box("Check the MAC Address of the device!");
-  if (transfer.end() == BootEnd::fell_silent) error_box("The main board stopped answering.\n");
+  show_boot_end_box(transfer.end(), display_);
   return result;
 }
 
@@ -188,73 +186,42 @@ BootResult BootServer::serve(BootTransfer& transfer) {
   return transfer.result().value_or(BootResult::stopped);
 }
 
-// One datagram from a socket the wait reported. A receive that fails, or a datagram too long
-// for the packet buffer, is passed over.
+// One datagram from a socket the wait reported.
 void BootServer::receive(BootTransfer& transfer, BootSocket which, UdpSocket& socket) {
-  const ReceiveResult got = which == BootSocket::bootp ? socket.receive_with_packet_info(received_)
-                                                       : socket.receive_from(received_);
-  if (got.error || got.truncated) return;
-  BootArrival arrival;
-  arrival.socket = which;
-  arrival.from = got.from;
-  arrival.bytes = std::span<const std::uint8_t>(received_.data(), got.length);
-  arrival.interface_index = got.interface_index;
-  apply(transfer, transfer.on_datagram(arrival, BootClock::now()));
+  if (const auto arrival = receive_boot_datagram(socket, which, received_)) {
+    apply(transfer, transfer.on_datagram(*arrival, BootClock::now()));
+  }
 }
 
-// Carries out what the engine asked for. Sends are not checked: a datagram that did not leave
-// is sent again only by the engine's own rules.
+// Carries out what the engine asked for.
 void BootServer::apply(BootTransfer& transfer, const BootStep& step) {
   if (step.new_data_socket && !open_data_socket()) {
     transfer.on_data_socket_failed();
     return;
   }
   if (step.progress && config_.progress) config_.progress(*step.progress);
-  if (!step.send) return;
-  const BootSend& send = *step.send;
-  switch (send.socket) {
-    case BootSocket::bootp:
-      // From the local address, port 67, on the device's interface, whatever the wildcard
-      // socket would choose.
-      sockets_->bootp.send_from(send.bytes, send.to, config_.local, sockets_->interface_index);
-      break;
-    case BootSocket::tftp_listen:
-      sockets_->tftp_listen.send_to(send.bytes, send.to);
-      break;
-    case BootSocket::trigger:
-      sockets_->trigger.send_to(send.bytes, send.to);
-      break;
-    case BootSocket::data:
-      data_.send_to(send.bytes, send.to);
-      break;
-  }
+  if (step.send) send_boot_datagram(*sockets_, data_, *step.send, config_.local);
 }
 
-// A fresh transfer identifier: a port drawn from 32768..40959 on the local address, drawn again
-// while the port is taken.
 bool BootServer::open_data_socket() {
   data_.close();
-  for (int attempt = 0; attempt < data_socket_attempts; ++attempt) {
-    const auto port =
-        static_cast<std::uint16_t>(tftp::data_port_base + (random_() & tftp::data_port_mask));
-    // A new transfer never reuses the last one's identifier: a late ACK of the old transfer
-    // must not reach the new one (RFC 1350 section 4).
-    if (port == data_port_) continue;
-    std::error_code error;
-    UdpSocket socket = UdpSocket::open(error);
-    if (!error) error = socket.set_broadcast(false);
-    if (!error) error = socket.bind({config_.local, port});
-    if (!error) {
-      data_ = std::move(socket);
-      data_port_ = port;
-      ++data_sockets_made_;
-      return true;
-    }
-  }
-  return false;
+  std::optional<DataSocket> opened = netboot::open_data_socket(config_.local, data_port_, random_);
+  if (!opened) return false;
+  data_ = std::move(opened->socket);
+  data_port_ = opened->port;
+  ++data_sockets_made_;
+  return true;
 }
 
 }  // namespace
+
+void show_boot_end_box(BootEnd end, DisplayOperations& display) {
+  const auto box = [&display](std::string_view text) {
+    display.message_box(text, "Error", MessageIcon::error, MessageOwner::none);
+  };
+  if (end == BootEnd::gave_up) box("Check the MAC Address of the device!");
+  if (end == BootEnd::fell_silent) box("The main board stopped answering.\n");
+}
 
 BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
                            const StopRequest* stop) {

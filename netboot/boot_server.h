@@ -35,6 +35,9 @@ struct BootServerConfig {
   LogSink log;
 };
 
+// The box a boot that ended this way shows: none after the last ACK or a stop request.
+void show_boot_end_box(BootEnd end, DisplayOperations& display);
+
 // Runs one boot from trigger to the last ACK. Failures are shown in message boxes that no
 // window owns (caption "Error"); `stop` may be null.
 BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,

@@ -1,0 +1,159 @@
+#include "cli/fleet_view.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "cli/fleet_report.h"
+#include "cli/terminal_width.h"
+#include "cli/text_layout.h"
+#include "netboot/mac_text.h"
+
+namespace vexa::cli {
+namespace {
+
+// Progress moves with every acknowledged block; the live lines are redrawn at most this often.
+constexpr std::chrono::milliseconds redraw_interval{100};
+
+bool dumb_terminal() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
+std::string seconds_text(std::chrono::system_clock::duration duration) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+}  // namespace
+
+FleetScreen fleet_screen(const CommonOptions& options) {
+  if (options.json) return FleetScreen::json;
+  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal()) return FleetScreen::terminal;
+  return FleetScreen::plain;
+}
+
+FleetView::FleetView(FleetScreen screen, const std::vector<commands::FleetDevice>& devices,
+                     CommandOutput& output, bool verbose, std::FILE* report)
+    : screen_(screen),
+      devices_(devices),
+      output_(output),
+      verbose_(verbose),
+      report_(report),
+      rows_(devices.size()) {
+  if (report_ != nullptr) {
+    std::fputs(csv_header().c_str(), report_);
+    std::fflush(report_);
+  }
+}
+
+void FleetView::unit_started(std::size_t unit) {
+  const commands::FleetDevice& device = devices_[unit];
+  rows_[unit].running = true;
+  if (screen_ != FleetScreen::json) {
+    say(printable(device.name) + ": started (" + netboot::hyphenated(device.mac) + ", " +
+        device.address.to_string() + ")");
+  }
+  redraw(true);
+}
+
+void FleetView::unit_phase(std::size_t unit, std::string_view phase) {
+  Row& row = rows_[unit];
+  if (phase.empty() || row.phase == phase) return;
+  row.phase = phase;
+  row.position = 0;
+  const std::string line = printable(devices_[unit].name) + ": " + printable(phase);
+  if (screen_ == FleetScreen::plain) say(line);
+  output_.sink().log_line(line);
+  redraw(true);
+}
+
+void FleetView::unit_progress(std::size_t unit, unsigned board, unsigned position) {
+  rows_[unit].board = board;
+  rows_[unit].position = position;
+  redraw(false);
+}
+
+void FleetView::unit_finished(const commands::UnitReport& report) {
+  const commands::FleetDevice& device = devices_[report.unit];
+  rows_[report.unit].running = false;
+  if (report_ != nullptr) {
+    std::fputs(csv_row(device, report).c_str(), report_);
+    std::fflush(report_);
+  }
+  const std::string outcome(commands::outcome_name(report.outcome));
+  std::string line = printable(device.name) + ": " + outcome + " after " +
+                     seconds_text(report.ended - report.started);
+  if (!report.reason.empty()) line += ": " + printable(report.reason);
+  if (screen_ == FleetScreen::json) {
+    std::fputs((unit_json(device, report).dump() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    output_.sink().log_line(line);
+  } else {
+    say(line);
+  }
+  redraw(true);
+}
+
+void FleetView::diagnostic(std::size_t unit, std::string_view line) {
+  const std::string text = printable(devices_[unit].name) + ": " + std::string(line);
+  if (screen_ != FleetScreen::terminal) {
+    output_.sink().diagnostic(text);
+    return;
+  }
+  output_.sink().log_line(text);
+  if (verbose_) {
+    erase_block();
+    std::fprintf(stderr, "%s%s\n", std::string(program_prefix).c_str(), printable(text).c_str());
+    redraw(true);
+  }
+}
+
+void FleetView::close() {
+  erase_block();
+  std::fflush(stdout);
+}
+
+void FleetView::say(const std::string& line) {
+  output_.sink().log_line(line);
+  if (screen_ == FleetScreen::json) return;
+  erase_block();
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// The running units' lines, each cut short of the last column so that no terminal wraps one
+// and the erase that follows counts right.
+void FleetView::redraw(bool now) {
+  if (screen_ != FleetScreen::terminal) return;
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - last_redraw_ < redraw_interval) return;
+  last_redraw_ = time;
+  erase_block();
+  const std::size_t columns = terminal_width(STDOUT_FILENO) - 1;
+  std::string block;
+  std::size_t lines = 0;
+  for (std::size_t unit = 0; unit < rows_.size(); ++unit) {
+    const Row& row = rows_[unit];
+    if (!row.running) continue;
+    block += board_row(printable(devices_[unit].name), std::min(row.position, 100u),
+                       printable(row.phase), columns) +
+             "\n";
+    ++lines;
+  }
+  std::fputs(block.c_str(), stdout);
+  std::fflush(stdout);
+  drawn_lines_ = lines;
+}
+
+void FleetView::erase_block() {
+  if (screen_ != FleetScreen::terminal || drawn_lines_ == 0) return;
+  // Up one line and clear it, once for each line drawn.
+  std::string erase;
+  for (std::size_t i = 0; i < drawn_lines_; ++i)
+    erase += "\x1b[1A\x1b[2K";
+  std::fputs(erase.c_str(), stdout);
+  drawn_lines_ = 0;
+}
+
+}  // namespace vexa::cli

@@ -1,0 +1,60 @@
+#pragma once
+// What the fleet command shows while it runs: on a terminal, one line per unit being updated with
+// its phase and progress, redrawn in place, and a line above them for each unit that ends; in a
+// pipe, a plain line per change; with --json, a "unit" event per unit as it ends. The --log file
+// gets the plain lines, diagnostics included, whatever the screen shows.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_output.h"
+#include "commands/fleet_command.h"
+
+namespace vexa::cli {
+
+enum class FleetScreen { json, plain, terminal };
+
+// JSON with --json, the live lines on a terminal that can take them, plain lines otherwise.
+FleetScreen fleet_screen(const CommonOptions& options);
+
+class FleetView final : public commands::FleetObserver {
+ public:
+  // `report` receives each unit's CSV row as it ends, when not null. `devices` must outlive the
+  // view.
+  FleetView(FleetScreen screen, const std::vector<commands::FleetDevice>& devices,
+            CommandOutput& output, bool verbose, std::FILE* report);
+
+  void unit_started(std::size_t unit) override;
+  void unit_phase(std::size_t unit, std::string_view phase) override;
+  void unit_progress(std::size_t unit, unsigned board, unsigned position) override;
+  void unit_finished(const commands::UnitReport& report) override;
+  void diagnostic(std::size_t unit, std::string_view line) override;
+
+  // Takes the live lines off the screen, before the closing line is printed.
+  void close();
+
+ private:
+  struct Row {
+    bool running = false;
+    std::string phase;
+    unsigned board = 0;
+    unsigned position = 0;
+  };
+  // A line above the live ones (on a terminal) or a plain line, and the same in the log.
+  void say(const std::string& line);
+  void redraw(bool now);
+  void erase_block();
+
+  FleetScreen screen_;
+  const std::vector<commands::FleetDevice>& devices_;
+  CommandOutput& output_;
+  bool verbose_;
+  std::FILE* report_;
+  std::vector<Row> rows_;
+  std::size_t drawn_lines_ = 0;
+  std::chrono::steady_clock::time_point last_redraw_{};
+};
+
+}  // namespace vexa::cli

@@ -1,0 +1,117 @@
+#include "netboot/boot_sessions.h"
+
+#include <algorithm>
+
+#include "netboot/bootp.h"
+#include "netboot/tftp.h"
+
+namespace vexa::netboot {
+
+std::optional<SessionStep> BootSessions::add(SessionId id, const BoardRules& rules,
+                                             std::span<const std::uint8_t> image, BootTime now,
+                                             LogSink log) {
+  const bool clashes = std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) {
+    return s.id == id || s.rules.mac == rules.mac || s.rules.device == rules.device;
+  });
+  if (clashes) return std::nullopt;
+  BootRules single;
+  single.mac = rules.mac;
+  single.local = shared_.local;
+  single.device = rules.device;
+  single.interface_index = shared_.interface_index;
+  single.trigger = shared_.trigger;
+  single.silence_limit = rules.silence_limit;
+  sessions_.push_back({id, rules, std::make_unique<BootTransfer>(single, image, std::move(log))});
+  return SessionStep{id, sessions_.back().transfer->start(now)};
+}
+
+SessionStep BootSessions::on_datagram(const BootArrival& arrival,
+                                      std::optional<SessionId> data_owner, BootTime now) {
+  Session* session = nullptr;
+  switch (arrival.socket) {
+    case BootSocket::bootp:
+      session = by_mac(arrival.bytes);
+      break;
+    case BootSocket::tftp_listen:
+      session = by_address(arrival.from.address);
+      // A request from no board's address: only a read request goes unanswered, as the server
+      // of one board refuses every other request with an ERROR.
+      if (session == nullptr && !tftp::is_read_request(arrival.bytes)) {
+        SessionStep refused;
+        refused.step.send = BootSend{BootSocket::tftp_listen, arrival.from, tftp::rrq_only_error};
+        return refused;
+      }
+      break;
+    case BootSocket::data:
+      if (data_owner) session = find_session(*data_owner);
+      break;
+    case BootSocket::trigger:
+      break;
+  }
+  if (session == nullptr) return {};
+  return {session->id, session->transfer->on_datagram(arrival, now)};
+}
+
+std::vector<SessionStep> BootSessions::on_deadline(BootTime now) {
+  std::vector<SessionStep> steps;
+  for (Session& session : sessions_) {
+    if (now >= session.transfer->deadline()) {
+      steps.push_back({session.id, session.transfer->on_deadline(now)});
+    }
+  }
+  return steps;
+}
+
+SessionStep BootSessions::on_stop(SessionId id) {
+  Session* session = find_session(id);
+  if (session == nullptr) return {};
+  return {id, session->transfer->on_stop()};
+}
+
+void BootSessions::on_data_socket_failed(SessionId id) {
+  if (Session* session = find_session(id)) session->transfer->on_data_socket_failed();
+}
+
+void BootSessions::remove(SessionId id) {
+  std::erase_if(sessions_, [id](const Session& session) { return session.id == id; });
+}
+
+BootTime BootSessions::deadline() const {
+  BootTime earliest = BootTime::max();
+  for (const Session& session : sessions_) {
+    earliest = std::min(earliest, session.transfer->deadline());
+  }
+  return earliest;
+}
+
+const BootTransfer* BootSessions::find(SessionId id) const {
+  const auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                  [id](const Session& session) { return session.id == id; });
+  return found == sessions_.end() ? nullptr : found->transfer.get();
+}
+
+BootSessions::Session* BootSessions::find_session(SessionId id) {
+  const auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                  [id](const Session& session) { return session.id == id; });
+  return found == sessions_.end() ? nullptr : &*found;
+}
+
+// The board's MAC is the first six bytes of chaddr; whether the request is really its boot
+// loader's is the board's own engine's decision.
+BootSessions::Session* BootSessions::by_mac(std::span<const std::uint8_t> bootp_request) {
+  if (bootp_request.size() < bootp::chaddr + 6) return nullptr;
+  const auto chaddr = bootp_request.subspan(bootp::chaddr, 6);
+  const auto found = std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) {
+    return std::equal(chaddr.begin(), chaddr.end(), s.rules.mac.begin());
+  });
+  return found == sessions_.end() ? nullptr : &*found;
+}
+
+BootSessions::Session* BootSessions::by_address(Ipv4Address address) {
+  const auto found = std::find_if(sessions_.begin(), sessions_.end(), [address](const Session& s) {
+    return s.rules.device == address;
+  });
+  return found == sessions_.end() ? nullptr : &*found;
+}
+
+}  // namespace vexa::netboot
