@@ -92,6 +92,22 @@ row 2 "unreadable.bin: Permission denie" as_nobody "$cli" program --main "$work/
 row 2 "no VEXAmain*.bin in"              in_dir "$work/empty" "$cli" program
 row 2 "working folder cannot be read"    in_removed_dir "$cli" program
 row 2 "--log: the file name is empty"    "$cli" connect --log ""
+# fleet: the devices file and every image are checked before anything is sent.
+printf 'mac,device_ip\n02-00-00-00-00-01,127.0.0.62\n' >"$work/one.csv"
+printf 'name,mac,device_ip,main\nA,02-00-00-00-00-01,127.0.0.62,short.bin\n' >"$work/own.csv"
+printf 'mac,device_ip\n02-00-00-00-00-01,127.0.0.62\n02-00-00-00-00-01,127.0.0.63\n' \
+  >"$work/twice.csv"
+row 0 "--devices"                        "$cli" fleet --help
+row 2 "--devices is required"            "$cli" fleet
+row 2 "no such file"                     "$cli" fleet --devices "$work/missing.csv"
+row 2 "not a regular file"               "$cli" fleet --devices "$work/empty"
+row 2 "line 3: MAC 02-00-00-00-00-01"    "$cli" fleet --devices "$work/twice.csv"
+row 2 "line 2: no main image: give --ma" "$cli" fleet --devices "$work/one.csv"
+row 2 "line 2: no channel image"         "$cli" fleet --devices "$work/one.csv" --main "$work/images/VEXAmain.bin"
+row 2 "line 2: main image"               "$cli" fleet --devices "$work/own.csv" --channel "$work/short.bin"
+row 2 "--main $work/short.bin: a main"   "$cli" fleet --devices "$work/one.csv" --main "$work/short.bin" --channel "$work/short.bin"
+row 2 "--jobs"                           "$cli" fleet --devices "$work/one.csv" --jobs 31
+row 2 "--report $work/empty/no/such/f"   "$cli" fleet --devices "$work/one.csv" --main "$work/images/VEXAmain.bin" --channel "$work/short.bin" --report "$work/empty/no/such/file.csv"
 row 2 "cannot be written"                "$cli" --log "$work/empty/no/such/folder.log" connect
 
 # vexa-sim refuses what it cannot run with, at once (each run bounded: a simulator that started
