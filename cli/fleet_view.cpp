@@ -7,6 +7,8 @@
 #include "cli/fleet_report.h"
 #include "cli/terminal_width.h"
 #include "cli/text_layout.h"
+#include "display/control_ids.h"
+#include "display/dialog_texts.h"
 #include "netboot/mac_text.h"
 
 namespace vexa::cli {
@@ -23,6 +25,12 @@ bool dumb_terminal() {
 std::string seconds_text(std::chrono::system_clock::duration duration) {
   const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() / 100;
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// What a unit's line names: the board being programmed, by the bar's last move.
+std::string board_caption(const FleetView::Row& row) {
+  if (!row.moved) return "connecting";
+  return row.board == main_board ? "main board" : "channel " + std::to_string(row.board + 1);
 }
 
 }  // namespace
@@ -59,18 +67,22 @@ void FleetView::unit_started(std::size_t unit) {
 
 void FleetView::unit_phase(std::size_t unit, std::string_view phase) {
   Row& row = rows_[unit];
-  if (phase.empty() || row.phase == phase) return;
+  if (phase.empty() || phase == texts::pane_idle || row.phase == phase) return;
   row.phase = phase;
-  row.position = 0;
   const std::string line = printable(devices_[unit].name) + ": " + printable(phase);
-  if (screen_ == FleetScreen::plain) say(line);
-  output_.sink().log_line(line);
+  // A pipe gets the start of each board; the log gets every message.
+  if (screen_ == FleetScreen::plain && phase.starts_with("Programming")) {
+    say(line);
+  } else {
+    output_.sink().log_line(line);
+  }
   redraw(true);
 }
 
 void FleetView::unit_progress(std::size_t unit, unsigned board, unsigned position) {
   rows_[unit].board = board;
   rows_[unit].position = position;
+  rows_[unit].moved = true;
   redraw(false);
 }
 
@@ -137,7 +149,7 @@ void FleetView::redraw(bool now) {
     const Row& row = rows_[unit];
     if (!row.running) continue;
     block += board_row(printable(devices_[unit].name), std::min(row.position, 100u),
-                       printable(row.phase), columns) +
+                       board_caption(row), columns) +
              "\n";
     ++lines;
   }

@@ -35,13 +35,15 @@ class FleetView final : public commands::FleetObserver {
   // Takes the live lines off the screen, before the closing line is printed.
   void close();
 
- private:
   struct Row {
     bool running = false;
     std::string phase;
+    bool moved = false;  // a bar has moved: `board` and `position` say where
     unsigned board = 0;
     unsigned position = 0;
   };
+
+ private:
   // A line above the live ones (on a terminal) or a plain line, and the same in the log.
   void say(const std::string& line);
   void redraw(bool now);
