@@ -98,7 +98,11 @@ void FleetView::unit_finished(const commands::UnitReport& report) {
                      seconds_text(report.ended - report.started);
   if (!report.reason.empty()) line += ": " + printable(report.reason);
   if (screen_ == FleetScreen::json) {
-    std::fputs((unit_json(device, report).dump() + "\n").c_str(), stdout);
+    // Bytes of a name or path that are no UTF-8 become U+FFFD, as in every other event.
+    const std::string json =
+        unit_json(device, report)
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::fputs((json + "\n").c_str(), stdout);
     std::fflush(stdout);
     output_.sink().log_line(line);
   } else {
