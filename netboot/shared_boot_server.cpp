@@ -113,6 +113,8 @@ void SharedBootServer::serve() {
       }
       apply(target, step.step);
     }
+    // A stop raised during the wait is taken before any deadline: no trigger goes out after it.
+    handle_stops();
     const BootTime later = BootClock::now();
     if (later >= sessions_.deadline()) {
       for (const SessionStep& step : sessions_.on_deadline(later)) {
