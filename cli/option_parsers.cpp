@@ -2,32 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "netboot/mac_text.h"
 #include "platform/ipv4_address.h"
+#include "platform/typed_text.h"
 
 namespace vexa::cli {
-namespace {
-
-// The text as an operator can read it back in a one-line message: printable ASCII kept, every
-// other byte shown as \xNN.
-std::string quoted(const std::string& text) {
-  std::string shown = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      shown += escaped;
-    }
-  }
-  return shown + "'";
-}
-
-}  // namespace
 
 std::optional<netboot::MacAddress> parse_mac_option(std::string_view text) {
   return netboot::parse_mac_pairs(text);
@@ -50,19 +30,17 @@ std::optional<double> parse_boot_timeout(std::string_view text) {
 
 std::string mac_option_error(const std::string& text) {
   if (parse_mac_option(text)) return "";
-  return quoted(text) + " is not a MAC address: six hex pairs joined by - or :, " +
-         "e.g. 12-34-56-78-9A-BC";
+  return not_a_mac_text(text);
 }
 
 std::string ipv4_option_error(const std::string& text) {
   if (Ipv4Address::parse(text)) return "";
-  return quoted(text) + " is not an IPv4 address: four numbers 0-255 joined by dots, " +
-         "e.g. 192.168.1.200";
+  return not_an_ipv4_text(text);
 }
 
 std::string boot_timeout_error(const std::string& text) {
   if (parse_boot_timeout(text)) return "";
-  return quoted(text) + " is not a number of seconds from 1 to 3600";
+  return shown_text(text) + " is not a number of seconds from 1 to 3600";
 }
 
 }  // namespace vexa::cli

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "netboot/mac_text.h"
+#include "platform/typed_text.h"
 
 namespace vexa::commands {
 namespace {
@@ -25,24 +26,6 @@ std::string lower_case(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return lower;
-}
-
-// The text as an operator can read it back in a one-line message: printable ASCII kept, every
-// other byte shown as \xNN.
-std::string shown_text(std::string_view text) {
-  constexpr char digits[] = "0123456789ABCDEF";
-  std::string shown = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += "\\x";
-      shown += digits[byte >> 4];
-      shown += digits[byte & 0x0F];
-    }
-  }
-  return shown + "'";
 }
 
 // A line of the file that holds something: neither blank nor a comment.
@@ -214,14 +197,12 @@ std::optional<std::string> read_row(const std::vector<std::string>& values, cons
   const std::string& mac_text = values[columns.mac];
   const std::optional<netboot::MacAddress> mac = netboot::parse_mac_pairs(mac_text);
   if (!mac) {
-    return "MAC " + shown_text(mac_text) +
-           " is not a MAC address: six hex pairs joined by - or :, e.g. 12-34-56-78-9A-BC";
+    return "MAC " + not_a_mac_text(mac_text);
   }
   const std::string& address_text = values[columns.device_ip];
   const std::optional<Ipv4Address> device = Ipv4Address::parse(address_text);
   if (!device) {
-    return "device_ip " + shown_text(address_text) +
-           " is not an IPv4 address: four numbers 0-255 joined by dots, e.g. 192.168.1.200";
+    return "device_ip " + not_an_ipv4_text(address_text);
   }
   unit.mac = *mac;
   unit.device = *device;
