@@ -14,10 +14,10 @@ std::string board_name(unsigned board) {
   return board == main_board ? "main" : "channel " + std::to_string(board + 1);
 }
 
-// The columns of the CSV file, in order, each with its value for a unit.
-std::vector<std::pair<std::string, std::string>> columns(const commands::FleetDevice& device,
-                                                         const commands::UnitReport& report) {
-  std::vector<std::pair<std::string, std::string>> row{
+// What both forms of a unit's record open with, in their order.
+std::vector<std::pair<std::string, std::string>> opening_fields(
+    const commands::FleetDevice& device, const commands::UnitReport& report) {
+  return {
       {"name", device.name},
       {"mac", netboot::hyphenated(device.mac)},
       {"device_ip", device.address.to_string()},
@@ -30,6 +30,13 @@ std::vector<std::pair<std::string, std::string>> columns(const commands::FleetDe
       {"started", iso_utc(report.started)},
       {"ended", iso_utc(report.ended)},
   };
+}
+
+// The columns of the CSV file, in order: the opening fields, then each board's result and
+// milliseconds (empty for a board never reached), then the blocks resent.
+std::vector<std::pair<std::string, std::string>> columns(const commands::FleetDevice& device,
+                                                         const commands::UnitReport& report) {
+  std::vector<std::pair<std::string, std::string>> row = opening_fields(device, report);
   for (unsigned board = 0; board < board_count; ++board) {
     const commands::BoardRecord& record = report.boards[board];
     const std::string name =
@@ -78,19 +85,11 @@ Json unit_json(const commands::FleetDevice& device, const commands::UnitReport& 
     if (board == main_board) entry["blocks_resent"] = report.blocks_resent;
     boards.push_back(std::move(entry));
   }
-  return {{"event", "unit"},
-          {"name", device.name},
-          {"mac", netboot::hyphenated(device.mac)},
-          {"device_ip", device.address.to_string()},
-          {"main_image", device.main_image.string()},
-          {"main_sha256", report.main_sha256},
-          {"channel_image", device.channel_image.string()},
-          {"channel_sha256", report.channel_sha256},
-          {"started", iso_utc(report.started)},
-          {"ended", iso_utc(report.ended)},
-          {"boards", std::move(boards)},
-          {"outcome", commands::outcome_name(report.outcome)},
-          {"reason", report.reason}};
+  Json record = {{"event", "unit"}};
+  for (auto& [name, value] : opening_fields(device, report))
+    record[name] = std::move(value);
+  record["boards"] = std::move(boards);
+  return record;
 }
 
 std::string csv_header() {

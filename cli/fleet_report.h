@@ -10,9 +10,9 @@
 
 namespace vexa::cli {
 
-// {"event":"unit","name":...,"mac":...,"device_ip":...,"main_image":...,"main_sha256":...,
-//  "channel_image":...,"channel_sha256":...,"started":...,"ended":...,"boards":[...],
-//  "outcome":...,"reason":...}; each board {"board":"channel 1","result":0,"ms":4012}, the main
+// {"event":"unit","name":...,"mac":...,"device_ip":...,"outcome":...,"reason":...,
+//  "main_image":...,"main_sha256":...,"channel_image":...,"channel_sha256":...,"started":...,
+//  "ended":...,"boards":[...]}; each board {"board":"channel 1","result":0,"ms":4012}, the main
 // board with "blocks_resent" too; a board never reached has "result": null.
 nlohmann::ordered_json unit_json(const commands::FleetDevice& device,
                                  const commands::UnitReport& report);
