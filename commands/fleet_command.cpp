@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "commands/device_connection.h"
@@ -213,8 +214,14 @@ FleetSummary FleetRun::run() {
   const unsigned jobs = std::clamp<unsigned>(request_.jobs, 1, max_fleet_jobs());
   const std::size_t workers = std::min<std::size_t>(jobs, request_.devices.size());
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < workers; ++i)
-    threads.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < workers; ++i) {
+    try {
+      threads.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: fewer devices at once
+    }
+  }
+  if (threads.empty()) work();
   for (std::thread& thread : threads)
     thread.join();
   summary_.wall = std::chrono::duration_cast<std::chrono::milliseconds>(
