@@ -1,5 +1,6 @@
-// vexa-sim: a simulated VEXA device for tests, demos and training. Listens on the device address
-// until SIGINT or SIGTERM and logs what it sees on standard error.
+// vexa-sim: a simulated VEXA device for tests, demos and training, or with --devices a whole
+// bench of them in one process. Listens on the device addresses until SIGINT or SIGTERM and logs
+// what it sees on standard error.
 
 #include <CLI/CLI.hpp>
 
@@ -9,42 +10,37 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "sim/device_table.h"
+#include "sim/fault_flags.h"
 #include "sim/fault_options.h"
 #include "sim/sim_device.h"
 #include "version/version.h"
 
 namespace {
 
-std::optional<vexa::Ipv4Address> parse_address(const std::string& text) {
-  return vexa::Ipv4Address::parse(text);
-}
-
 constexpr int usage_status = 2;
 
-// One address reader for every program: the core's.
-CLI::Validator ipv4_address() {
-  return CLI::Validator(
-      [](std::string& text) {
-        return parse_address(text) ? std::string() : "'" + text + "' is not an IPv4 address";
-      },
-      "IPV4");
-}
-
-CLI::Validator mac_address() {
-  return CLI::Validator(
-      [](std::string& text) {
-        return vexa::sim::parse_mac(text)
-                   ? std::string()
-                   : "'" + text + "' is not a MAC address: six hex pairs joined by - or :";
-      },
-      "MAC");
-}
+constexpr const char* devices_help = R"(
+With --devices FILE the process plays every device of FILE, the CSV file a fleet update reads:
+a header line naming the columns (any order, other columns passed over), then one device a row
+(blank lines and lines starting with # skipped).
+  mac,device_ip   required: the MAC it answers to, the address it listens on
+  name            optional: its folder inside --out (else its MAC, 02-00-00-00-01-0A) and
+                  its tag in the log
+  main,channel    the host's images; ignored here
+  faults          optional: fault options as on this command line, apart by blanks, e.g.
+                  "--refuse 1:start:3" or "--silent-after-bootp"; they are laid over the
+                  fault options given on the command line, which apply to every device
+A bad row is a usage error naming its line. Devices on one network can share an interface:
+each boot loader takes only the triggers and BOOTP replies for its own MAC.)";
 
 // The images are written into --out as each one is complete, so a folder that cannot take them
 // is refused at the start rather than found out after a board has been programmed.
@@ -68,66 +64,69 @@ sigset_t block_stop_signals() {
   return signals;
 }
 
+vexa::LogSink log_to_stderr(std::string tag) {
+  return [tag = std::move(tag)](std::string_view line) {
+    std::fprintf(stderr, "vexa-sim: %s%.*s", tag.c_str(), static_cast<int>(line.size()),
+                 line.data());
+  };
+}
+
+// The devices of --devices, each with a folder of its own inside --out (made here) and its name
+// in front of its log lines. Empty with a message on standard error when the file is wrong.
+std::vector<vexa::sim::TableDevice> devices_from(const std::string& file,
+                                                 const vexa::sim::SimOptions& defaults,
+                                                 const std::string& out_dir) {
+  std::ifstream in(file);
+  if (!in) {
+    std::fprintf(stderr, "vexa-sim: --devices: cannot read %s\n", file.c_str());
+    return {};
+  }
+  vexa::sim::DeviceTable table = vexa::sim::read_device_table(in, defaults);
+  if (!table.error.empty()) {
+    std::fprintf(stderr, "vexa-sim: --devices: %s %s\n", file.c_str(), table.error.c_str());
+    return {};
+  }
+  for (vexa::sim::TableDevice& device : table.devices) {
+    device.options.log = log_to_stderr(device.folder + ": ");
+    if (out_dir.empty()) continue;
+    device.options.out_dir = std::filesystem::path(out_dir) / device.folder;
+    std::error_code error;
+    std::filesystem::create_directories(device.options.out_dir, error);
+    if (error) {
+      std::fprintf(stderr, "vexa-sim: --out: cannot make %s: %s\n", device.options.out_dir.c_str(),
+                   error.message().c_str());
+      return {};
+    }
+  }
+  return std::move(table.devices);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace sim = vexa::sim;
   CLI::App app{"vexa-sim: a simulated VEXA device (main board, four channel boards, boot loader)"};
   app.set_version_flag("--version", std::string("vexa-sim ") + vexa::version::number);
+  app.footer(devices_help);
   std::string device_ip = "192.168.1.200";
   std::string mac = "00-1A-B6-00-00-01";
   std::string out_dir;
-  vexa::sim::SimOptions options;
-  std::string foreign;
-  unsigned refusal = 0;
-  app.add_option("--device-ip", device_ip, "address the device listens on")->check(ipv4_address());
-  app.add_option("--mac", mac, "MAC address the device answers to")->check(mac_address());
-  app.add_option("--out", out_dir, "folder for the images the device received");
+  std::string devices_file;
+  sim::SimOptions options;
+  auto* device_ip_option = app.add_option("--device-ip", device_ip, "address the device listens on")
+                               ->check(sim::ipv4_validator());
+  auto* mac_option = app.add_option("--mac", mac, "MAC address the device answers to")
+                         ->check(sim::mac_validator());
+  app.add_option("--devices", devices_file, "play every device of this CSV file (see below)")
+      ->excludes(device_ip_option)
+      ->excludes(mac_option);
+  app.add_option("--out", out_dir,
+                 "folder for the images the device received (with --devices, a folder for each "
+                 "device inside it)");
   app.add_option("--link-port", options.link_port, "UDP port of the command link");
-  app.add_flag("--silent", options.link_faults.silent, "never answer on the command link");
-  auto* refuse =
-      app.add_option("--refuse-connect", refusal, "answer the connect request with this byte 0")
-          ->check(CLI::Range(0, 255));
-  app.add_option("--foreign-reply-from", foreign,
-                 "send a decoy reply from this (local) address before each answer")
-      ->check(ipv4_address());
-  app.add_flag("--empty-reply", options.link_faults.empty_reply, "answer with empty datagrams");
-  app.add_flag("--oversized-reply", options.link_faults.oversized_reply,
-               "answer the connect request with a 65-byte datagram");
-  std::vector<std::string> refusals;
-  std::vector<std::string> silences;
-  app.add_option("--refuse", refusals,
-                 "refuse a channel-board command: BOARD:COMMAND[:CHUNK]:ERROR, e.g. 1:data:4:3 "
-                 "(BOARD 0-3 or *, COMMAND start|size|data|reset, CHUNK the n-th data command)")
-      ->check([](const std::string& text) {
-        return vexa::sim::parse_refusal(text) ? "" : "expected BOARD:COMMAND[:CHUNK]:ERROR";
-      });
-  app.add_option("--silent-from", silences,
-                 "stop answering a board from this command on: BOARD:COMMAND[:CHUNK]")
-      ->check([](const std::string& text) {
-        return vexa::sim::parse_silence(text) ? "" : "expected BOARD:COMMAND[:CHUNK]";
-      });
+  sim::FaultFlags faults;
+  faults.add_to(app, options);
   app.add_flag("--verbose", options.verbose, "log every data command too");
-  sim::BootFaults& boot = options.boot_faults;
-  std::string bootp_mac;
-  app.add_option("--sname", boot.sname, "server name in the BOOTP request (default stellaris)");
-  app.add_option("--bootp-mac", bootp_mac, "another MAC in the BOOTP request's chaddr")
-      ->check(mac_address());
-  app.add_flag("--no-bootp", boot.no_bootp, "take boot triggers but never ask by BOOTP");
-  app.add_flag("--silent-after-bootp", boot.silent_after_bootp,
-               "take the BOOTP reply but never send the read request");
-  app.add_option("--lose-data-rate", boot.lose_data_rate, "drop this share of DATA packets")
-      ->check(CLI::Range(0.0, 1.0));
-  app.add_option("--lose-ack-rate", boot.lose_ack_rate, "do not send this share of ACKs")
-      ->check(CLI::Range(0.0, 1.0));
-  app.add_option("--lose-data-block", boot.lose_data_block, "drop the first arrival of block N");
-  app.add_option("--lose-ack-block", boot.lose_ack_block, "do not send the first ACK of block N");
-  app.add_option("--repeat-ack-block", boot.repeat_ack_block, "send the ACK of block N twice");
-  app.add_option("--second-rrq-block", boot.second_rrq_block,
-                 "at block N send a new read request instead of the ACK");
-  app.add_option("--wrq-block", boot.wrq_block, "at block N send a write request to port 69");
-  app.add_option("--stray-ack-block", boot.stray_ack_block, "at block N send an ACK to port 69");
-  app.add_option("--seed", boot.seed, "seed of the loss generator");
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& done) {
@@ -142,27 +141,26 @@ int main(int argc, char** argv) {
       return usage_status;
     }
   }
+  faults.apply(options);
 
-  for (const std::string& text : refusals) {
-    options.link_faults.commands.push_back(*vexa::sim::parse_refusal(text));
+  std::vector<sim::TableDevice> devices;
+  if (devices_file.empty()) {
+    options.out_dir = out_dir;
+    options.mac = *sim::parse_mac(mac);
+    options.device_ip = *vexa::Ipv4Address::parse(device_ip);
+    options.log = log_to_stderr("");
+    devices.push_back({0, "", options});
+  } else {
+    devices = devices_from(devices_file, options, out_dir);
+    if (devices.empty()) return usage_status;
   }
-  for (const std::string& text : silences) {
-    options.link_faults.commands.push_back(*vexa::sim::parse_silence(text));
-  }
-  options.out_dir = out_dir;
-  options.mac = *sim::parse_mac(mac);
-  if (!bootp_mac.empty()) boot.chaddr = sim::parse_mac(bootp_mac);
-
-  options.device_ip = *parse_address(device_ip);
-  if (refuse->count() > 0) options.link_faults.refusal = static_cast<std::uint8_t>(refusal);
-  if (!foreign.empty()) options.link_faults.foreign_first = parse_address(foreign);
-  options.log = [](std::string_view line) {
-    std::fprintf(stderr, "vexa-sim: %.*s", static_cast<int>(line.size()), line.data());
-  };
 
   const sigset_t stop_signals = block_stop_signals();
-  vexa::sim::SimDevice device(options);
-  if (const std::error_code error = device.start()) return 1;
+  std::vector<std::unique_ptr<sim::SimDevice>> running;
+  for (const sim::TableDevice& device : devices) {
+    running.push_back(std::make_unique<sim::SimDevice>(device.options));
+    if (const std::error_code error = running.back()->start()) return 1;
+  }
   std::fprintf(stderr, "vexa-sim: ready\n");
   int signal = 0;
   sigwait(&stop_signals, &signal);

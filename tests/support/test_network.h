@@ -37,6 +37,7 @@ enum class Suite : std::uint8_t {
   gui_connect,             // tests/gui/gui_connect_test.cpp
   gui_program,             // tests/gui/gui_program_test.cpp
   channel_download_bench,  // bench/channel_download_bench.cpp
+  sim_devices,             // tests/loopback/sim_devices_test.cpp
   fleet_command,           // tests/loopback/fleet_command_test.cpp
 };
 
@@ -58,6 +59,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::gui_connect, 110, 12},            // 110..121
     BlockRange{Suite::gui_program, 130, 12},            // 130..141
     BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
+    BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
 };
 

@@ -1,0 +1,39 @@
+#pragma once
+// A devices file: the CSV a fleet update reads, one device a row, played by one vexa-sim
+// process. It is read as the fleet command reads it: the header names the columns in any order
+// and any case, other columns are passed over, blank lines and lines starting with '#' are
+// skipped but counted, fields may be quoted as RFC 4180 writes them.
+//
+//   name,mac,device_ip,main,channel,faults
+//   bench-1,02-00-00-00-01-01,192.168.1.11,,,
+//   bench-2,02-00-00-00-01-02,192.168.1.12,,,--refuse 1:start:3
+//
+// mac and device_ip are required; name is optional (the device's images go to a folder of that
+// name, else one named by its MAC); main and channel belong to the host and are ignored here;
+// faults holds fault options as the command line writes them, laid over the command line's own.
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "sim/sim_device.h"
+
+namespace vexa::sim {
+
+struct TableDevice {
+  unsigned line = 0;   // where the row is in the file, 1 being the header
+  std::string folder;  // its name, or its MAC written 02-00-00-00-01-0A
+  SimOptions options;
+};
+
+struct DeviceTable {
+  std::vector<TableDevice> devices;
+  std::string error;  // "line N: what is wrong"; empty when the whole file was good
+};
+
+// Reads every row, each device starting from `defaults`. Rows are checked before any is used:
+// the first bad one (a field that does not read, a MAC, address or folder already taken) stops
+// the reading and is named by its line.
+DeviceTable read_device_table(std::istream& in, const SimOptions& defaults);
+
+}  // namespace vexa::sim

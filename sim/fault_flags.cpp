@@ -1,0 +1,97 @@
+#include "sim/fault_flags.h"
+
+#include "platform/ipv4_address.h"
+#include "sim/fault_options.h"
+
+namespace vexa::sim {
+
+CLI::Validator ipv4_validator() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return Ipv4Address::parse(text) ? std::string() : "'" + text + "' is not an IPv4 address";
+      },
+      "IPV4");
+}
+
+CLI::Validator mac_validator() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return parse_mac(text)
+                   ? std::string()
+                   : "'" + text + "' is not a MAC address: six hex pairs joined by - or :";
+      },
+      "MAC");
+}
+
+void FaultFlags::add_to(CLI::App& app, SimOptions& options) {
+  app.add_flag("--silent", options.link_faults.silent, "never answer on the command link");
+  refuse_connect_ = app.add_option("--refuse-connect", connect_refusal_,
+                                   "answer the connect request with this byte 0")
+                        ->check(CLI::Range(0, 255));
+  app.add_option("--foreign-reply-from", foreign_,
+                 "send a decoy reply from this (local) address before each answer")
+      ->check(ipv4_validator());
+  app.add_flag("--empty-reply", options.link_faults.empty_reply, "answer with empty datagrams");
+  app.add_flag("--oversized-reply", options.link_faults.oversized_reply,
+               "answer the connect request with a 65-byte datagram");
+  app.add_option("--refuse", refusals_,
+                 "refuse a channel-board command: BOARD:COMMAND[:CHUNK]:ERROR, e.g. 1:data:4:3 "
+                 "(BOARD 0-3 or *, COMMAND start|size|data|reset, CHUNK the n-th data command)")
+      ->check([](const std::string& text) {
+        return parse_refusal(text) ? "" : "expected BOARD:COMMAND[:CHUNK]:ERROR";
+      });
+  app.add_option("--silent-from", silences_,
+                 "stop answering a board from this command on: BOARD:COMMAND[:CHUNK]")
+      ->check([](const std::string& text) {
+        return parse_silence(text) ? "" : "expected BOARD:COMMAND[:CHUNK]";
+      });
+  BootFaults& boot = options.boot_faults;
+  app.add_option("--sname", boot.sname, "server name in the BOOTP request (default stellaris)");
+  app.add_option("--bootp-mac", bootp_mac_, "another MAC in the BOOTP request's chaddr")
+      ->check(mac_validator());
+  app.add_flag("--no-bootp", boot.no_bootp, "take boot triggers but never ask by BOOTP");
+  app.add_flag("--silent-after-bootp", boot.silent_after_bootp,
+               "take the BOOTP reply but never send the read request");
+  app.add_option("--lose-data-rate", boot.lose_data_rate, "drop this share of DATA packets")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--lose-ack-rate", boot.lose_ack_rate, "do not send this share of ACKs")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--lose-data-block", boot.lose_data_block, "drop the first arrival of block N");
+  app.add_option("--lose-ack-block", boot.lose_ack_block, "do not send the first ACK of block N");
+  app.add_option("--repeat-ack-block", boot.repeat_ack_block, "send the ACK of block N twice");
+  app.add_option("--second-rrq-block", boot.second_rrq_block,
+                 "at block N send a new read request instead of the ACK");
+  app.add_option("--wrq-block", boot.wrq_block, "at block N send a write request to port 69");
+  app.add_option("--stray-ack-block", boot.stray_ack_block, "at block N send an ACK to port 69");
+  app.add_option("--seed", boot.seed, "seed of the loss generator");
+}
+
+void FaultFlags::apply(SimOptions& options) const {
+  for (const std::string& text : refusals_) {
+    options.link_faults.commands.push_back(*parse_refusal(text));
+  }
+  for (const std::string& text : silences_) {
+    options.link_faults.commands.push_back(*parse_silence(text));
+  }
+  if (!bootp_mac_.empty()) options.boot_faults.chaddr = parse_mac(bootp_mac_);
+  if (refuse_connect_ != nullptr && refuse_connect_->count() > 0) {
+    options.link_faults.refusal = static_cast<std::uint8_t>(connect_refusal_);
+  }
+  if (!foreign_.empty()) options.link_faults.foreign_first = Ipv4Address::parse(foreign_);
+}
+
+std::string parse_faults(std::string_view text, SimOptions& options) {
+  CLI::App app{"faults"};
+  app.set_help_flag();  // "--help" in a devices file is a mistake, not a request
+  FaultFlags flags;
+  flags.add_to(app, options);
+  try {
+    app.parse(std::string(text), false);
+  } catch (const CLI::ParseError& error) {
+    return error.what();
+  }
+  flags.apply(options);
+  return "";
+}
+
+}  // namespace vexa::sim

@@ -1,0 +1,102 @@
+// The devices file of vexa-sim: what a good file gives each device, and each kind of bad row
+// refused with its line.
+
+#include "sim/device_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vexa::sim {
+namespace {
+
+DeviceTable read(const std::string& text, const SimOptions& defaults = {}) {
+  std::istringstream in(text);
+  return read_device_table(in, defaults);
+}
+
+TEST(DeviceTable, GivesEachRowItsAddressMacFolderAndFaults) {
+  SimOptions defaults;
+  defaults.boot_faults.seed = 9;
+  defaults.link_faults.commands.push_back({LinkCommand::reset, 0, 0, std::uint8_t{1}});
+  // Columns in any order and case, a BOM, CRLF line ends, blank and comment lines, blanks
+  // around fields, a quoted field holding a comma, the host's columns and another tool's.
+  const DeviceTable table = read(
+      "\xEF\xBB\xBF"
+      "device_ip, MAC ,name,main,Faults,channel,site\r\n"
+      "192.168.1.11,02-00-00-00-01-01,bench-1,m.bin,,c.bin,lab 2\r\n"
+      "# bench-2 is back from repair\r\n"
+      "192.168.1.12, 02:00:00:00:01:02 ,,,--refuse 1:start:3 --silent-after-bootp,,\r\n"
+      "\r\n"
+      "192.168.1.13,02-00-00-00-01-03,\"a,b\",,\"--seed 4 --sname \"\"x y\"\"\",,\r\n",
+      defaults);
+  ASSERT_EQ(table.error, "");
+  ASSERT_EQ(table.devices.size(), 3u);
+
+  const TableDevice& first = table.devices[0];
+  EXPECT_EQ(first.line, 2u);
+  EXPECT_EQ(first.folder, "bench-1");
+  EXPECT_EQ(first.options.device_ip, (Ipv4Address{192, 168, 1, 11}));
+  EXPECT_EQ(first.options.mac, (netboot::MacAddress{0x02, 0, 0, 0, 0x01, 0x01}));
+  EXPECT_EQ(first.options.boot_faults.seed, 9u);
+  EXPECT_EQ(first.options.link_faults.commands.size(), 1u);
+  EXPECT_FALSE(first.options.boot_faults.silent_after_bootp);
+
+  const TableDevice& second = table.devices[1];
+  EXPECT_EQ(second.line, 4u);                     // the comment line counted
+  EXPECT_EQ(second.folder, "02-00-00-00-01-02");  // no name: the MAC, written one way
+  EXPECT_TRUE(second.options.boot_faults.silent_after_bootp);
+  ASSERT_EQ(second.options.link_faults.commands.size(), 2u);  // the defaults' and its own
+  const CommandFault& refusal = second.options.link_faults.commands[1];
+  EXPECT_EQ(refusal.board, 1u);
+  EXPECT_EQ(refusal.command, LinkCommand::start);
+  EXPECT_EQ(refusal.refusal, 3);
+
+  const TableDevice& third = table.devices[2];
+  EXPECT_EQ(third.folder, "a,b");
+  EXPECT_EQ(third.options.boot_faults.seed, 4u);
+  EXPECT_EQ(third.options.boot_faults.sname, "x y");
+}
+
+TEST(DeviceTable, RefusesABadFileNamingTheLine) {
+  const std::string header = "name,mac,device_ip,faults\n";
+  const std::string good = "a,02-00-00-00-00-01,10.0.0.1,\n";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "line 1: no header"},
+      {header, "line 1: no devices"},
+      {"mac,device_ip,MAC\n", "line 1: column 'mac' twice"},
+      {"name,mac\n", "line 1: the header has no 'device_ip' column"},
+      {header + good + "b,02-00-00-00-00-02\n", "line 3: 2 fields where the header has 4"},
+      {header + good + "b,02-00-00-00-00-02,10.0.0.2,,\n", "line 3: 5 fields where"},
+      {header + "b,02-00-00-00-00,10.0.0.2,\n", "line 2: '02-00-00-00-00' is not a MAC"},
+      {header + "b,02-00-00-00-00-02,10.0.0.300,\n", "line 2: '10.0.0.300' is not a device's"},
+      {header + "b,02-00-00-00-00-02,0.0.0.0,\n", "line 2: '0.0.0.0' is not a device's"},
+      {header + "b,02-00-00-00-00-02,10.0.0.2,--refuse 9:start:3\n", "line 2: faults: "},
+      {header + "b,02-00-00-00-00-02,10.0.0.2,--bogus\n", "line 2: faults: "},
+      {header + "b,02-00-00-00-00-02,10.0.0.2,extra words\n", "line 2: faults: "},
+      {header + "b,02-00-00-00-00-02,10.0.0.2,--help\n", "line 2: faults: "},
+      {header + "\"b,02-00-00-00-00-02,10.0.0.2,\n", "line 2: the row does not read as CSV"},
+      {header + "\"b\"x,02-00-00-00-00-02,10.0.0.2,\n", "line 2: the row does not read as CSV"},
+      {header + "../up,02-00-00-00-00-02,10.0.0.2,\n", "line 2: name '../up' cannot be"},
+      {header + "..,02-00-00-00-00-02,10.0.0.2,\n", "line 2: name '..' cannot be"},
+      {header + good + "\n" + "b,02:00:00:00:00:01,10.0.0.2,\n",
+       "line 4: MAC 02-00-00-00-00-01 already on line 2"},
+      {header + good + "b,02-00-00-00-00-02,10.0.0.1,\n",
+       "line 3: address 10.0.0.1 already on line 2"},
+      {header + good + "a,02-00-00-00-00-02,10.0.0.2,\n", "line 3: name a already on line 2"},
+      {"mac,device_ip\n02-00-00-00-00-01,10.0.0.1\n02-00-00-00-00-01,10.0.0.2\n",
+       "line 3: MAC 02-00-00-00-00-01 already on line 2"},
+  };
+  for (const Case& c : cases) {
+    const DeviceTable table = read(c.text);
+    EXPECT_TRUE(table.devices.empty()) << c.text;
+    EXPECT_TRUE(table.error.starts_with(c.error)) << c.text << "\ngave: " << table.error;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::sim
