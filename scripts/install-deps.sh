@@ -14,6 +14,9 @@ packages=(
   # JSON for the command line's output and for reading the firewall's rules; nft itself, which
   # the network doctor reads the rules with (and its test sets a rule with).
   nlohmann-json3-dev nftables
+  # The fleet test reads the command line's JSON lines with jq; the fleet benchmark measures the
+  # command line's peak memory with GNU time.
+  jq time
   # The dialog's icon (Qt SVG), and what the build makes of it and of the programs for installing:
   # the hicolor PNGs (rsvg-convert) and the man pages (help2man).
   qt6-svg-dev librsvg2-bin help2man
