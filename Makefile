@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps build build-asan build-fuzz demo check test test-asan fuzz fuzz-smoke bench \
-	package format format-check clean
+	bench-fleet package format format-check clean
 
 all: build
 
@@ -61,6 +61,12 @@ package: build
 bench: build
 	bash bench/run-channel-download.sh $(BUILD)/bin
 	bash bench/run-boot-server.sh $(BUILD)/bin
+	bash bench/fleet_bench.sh $(BUILD)/bin
+
+# Fleets of 1, 4, 8 and 16 simulated devices behind a bridge in network namespaces (root): wall
+# time, its ratio to one device, and the peak memory of the command line.
+bench-fleet: build
+	bash bench/fleet_bench.sh $(BUILD)/bin
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
