@@ -39,6 +39,11 @@ std::vector<std::uint8_t> request(std::uint16_t opcode) {
   return bytes;
 }
 
+// Every socket allows the address to be shared: the boot loaders of several devices in one
+// process (vexa-sim --devices) all listen on the trigger port of one directed broadcast address
+// and on the BOOTP client port. A broadcast reaches each of them, and each takes only the
+// trigger and the BOOTP reply (chaddr and xid) that are its own; its TFTP socket is bound to its
+// own address, so the server's DATA reach that device alone.
 UdpSocket open_socket(const Endpoint& local, bool broadcast, std::error_code& error) {
   UdpSocket socket = UdpSocket::open(error);
   if (!error) error = socket.set_reuse_address(true);
