@@ -8,6 +8,7 @@
 
 #include "display/control_ids.h"
 #include "platform/image_file.h"
+#include "platform/path_text.h"
 
 namespace vexa {
 
@@ -55,7 +56,7 @@ std::vector<std::string> image_candidates(const fs::path& directory) {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
+    std::string name = path_text(it->path().filename());
     if (name.starts_with('.') || !has_image_extension(name)) continue;
     std::error_code status_error;
     if (it->is_regular_file(status_error)) names.push_back(std::move(name));
@@ -115,7 +116,7 @@ void startup_scan(const fs::path& directory, ImagePaths& paths, DisplayOperation
   if (error) full_directory = directory;
   full_directory = full_directory.lexically_normal();
   const auto take = [&](ImageKind kind, const std::string& name) {
-    set_image(kind, name, (full_directory / name).string(), paths, display);
+    set_image(kind, text_path(name), path_text(full_directory / text_path(name)), paths, display);
   };
   if (main) take(ImageKind::main, *main);
   if (channel) take(ImageKind::channel, *channel);
@@ -135,7 +136,7 @@ ChoiceOutcome choose_image(ImageKind kind, const std::optional<fs::path>& chosen
       display.message_box(too_short_text, caption, MessageIcon::none);
       return ChoiceOutcome::too_short;
     }
-    set_image(kind, *chosen, chosen->string(), paths, display);
+    set_image(kind, *chosen, path_text(*chosen), paths, display);
     return ChoiceOutcome::accepted;
   } catch (const std::exception&) {
     display.message_box(unknown_failure_text, caption, MessageIcon::none);

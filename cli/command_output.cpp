@@ -1,4 +1,5 @@
 #include "cli/command_output.h"
+#include "platform/console.h"
 
 #include <unistd.h>
 
@@ -78,7 +79,7 @@ class FanOutSink final : public EventSink {
 
 std::unique_ptr<EventSink> screen_sink(const CommonOptions& options) {
   if (options.json) return make_json_sink(stdout, stderr);
-  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal()) {
+  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal() && enable_console_sequences(STDOUT_FILENO)) {
     return make_terminal_sink(stdout, stderr, STDOUT_FILENO);
   }
   return make_plain_sink(stdout, stderr);

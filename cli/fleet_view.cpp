@@ -1,4 +1,5 @@
 #include "cli/fleet_view.h"
+#include "platform/console.h"
 
 #include <unistd.h>
 
@@ -37,7 +38,8 @@ std::string board_caption(const FleetView::Row& row) {
 
 FleetScreen fleet_screen(const CommonOptions& options) {
   if (options.json) return FleetScreen::json;
-  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal()) return FleetScreen::terminal;
+  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal() && enable_console_sequences(STDOUT_FILENO))
+    return FleetScreen::terminal;
   return FleetScreen::plain;
 }
 

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/error_text.h"
+
 namespace vexa::link {
 namespace {
 
@@ -31,8 +33,7 @@ void CommandLink::set_receive_timeout_for_testing(std::chrono::milliseconds time
 // The number is the system's own error code; its meaning follows, so that a reader of the log
 // need not look it up: "recv failed with error: 110 (Connection timed out)".
 void CommandLink::log_error(std::string_view what, int code) {
-  log_(std::string(what) + std::to_string(code) + " (" + std::generic_category().message(code) +
-       ")\n");
+  log_(std::string(what) + std::to_string(code) + " (" + error_text(code) + ")\n");
 }
 
 LinkOpenResult CommandLink::open() {

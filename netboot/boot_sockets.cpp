@@ -1,7 +1,6 @@
 #include "netboot/boot_sockets.h"
 
 #include <cerrno>
-#include <filesystem>
 
 #include "platform/host_addresses.h"
 #include "platform/port_owner.h"
@@ -21,13 +20,6 @@ std::error_code open_socket(UdpSocket& socket, std::optional<Endpoint> bind_to, 
   if (!error && bind_to) error = socket.bind(*bind_to);
   if (error) socket.close();
   return error;
-}
-
-// The running program, as the command that grants it the capability must name it.
-std::string this_program() {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("<program>") : path.string();
 }
 
 }  // namespace
@@ -67,8 +59,7 @@ std::string describe(const BootSocketsFailure& failure, Ipv4Address local) {
   switch (failure.error.value()) {
     case EACCES:
     case EPERM:
-      return port + " needs root or CAP_NET_BIND_SERVICE; grant it with: sudo setcap " +
-             "cap_net_bind_service=+ep " + this_program();
+      return port + port_refusal_fix();
     case EADDRINUSE: {
       const std::string owner = describe_udp_port_owner(failure.port);
       return port + " is held by another program" + (owner.empty() ? "" : " (" + owner + ")");

@@ -1,6 +1,8 @@
 #include "platform/firewall_rules.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -127,6 +129,13 @@ FirewallReport read_nft_ruleset(std::string_view text, std::span<const PortRange
 
 FirewallReport check_firewall(std::span<const PortRange> ports) {
   FirewallReport report;
+#ifdef _WIN32
+  // Windows Defender Firewall keeps its rules behind COM; they are not read. It asks the
+  // operator the first time a program listens, and that answer is what counts.
+  static_cast<void>(ports);
+  report.not_checked_reason = "the Windows firewall is not read; allow this program when it asks";
+  return report;
+#else
   constexpr std::array<const char*, 3> places = {"/usr/sbin/nft", "/sbin/nft", "/usr/bin/nft"};
   const char* nft = nullptr;
   for (const char* place : places) {
@@ -158,6 +167,7 @@ FirewallReport check_firewall(std::span<const PortRange> ports) {
     return report;
   }
   return read_nft_ruleset(text, ports);
+#endif
 }
 
 }  // namespace vexa

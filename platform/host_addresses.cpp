@@ -1,5 +1,7 @@
 #include "platform/host_addresses.h"
 
+// Windows lists its addresses in host_addresses_windows.cpp.
+#ifndef _WIN32
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -34,6 +36,7 @@ std::vector<HostAddress> host_ipv4_addresses(std::error_code& error) {
 }
 
 }  // namespace vexa
+#endif
 
 namespace vexa {
 

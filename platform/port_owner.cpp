@@ -52,6 +52,10 @@ std::string command_name(const fs::path& process) {
 }  // namespace
 
 std::optional<PortOwner> udp_port_owner(std::uint16_t port) {
+#ifdef _WIN32
+  // Windows has no /proc (and Wine's would show the Linux processes behind it): not looked up.
+  if (port != 0) return std::nullopt;
+#endif
   const std::set<std::string> inodes = socket_inodes(port);
   if (inodes.empty()) return std::nullopt;
   std::error_code error;
@@ -83,6 +87,19 @@ std::string describe_udp_port_owner(std::uint16_t port) {
   const std::optional<PortOwner> owner = udp_port_owner(port);
   if (!owner) return {};
   return owner->program + ", pid " + std::to_string(owner->pid);
+}
+
+std::string port_refusal_fix() {
+#ifdef _WIN32
+  return " is refused: Windows needs no privilege for it, so another program holds it for "
+         "itself (or a security policy blocks it)";
+#else
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return " needs root or CAP_NET_BIND_SERVICE; grant it with: sudo setcap "
+         "cap_net_bind_service=+ep " +
+         (error ? std::string("<program>") : program.string());
+#endif
 }
 
 }  // namespace vexa

@@ -1,7 +1,8 @@
 #pragma once
 // Which program holds a UDP port, as far as /proc tells: the kernel's table of UDP sockets
 // gives the socket's inode, and a process's open descriptors show which inodes it holds.
-// Processes of other users are invisible without privilege, so the answer may be empty.
+// Processes of other users are invisible without privilege, so the answer may be empty. Windows
+// is not asked: the answer there is always empty.
 
 #include <cstdint>
 #include <optional>
@@ -19,5 +20,10 @@ std::optional<PortOwner> udp_port_owner(std::uint16_t port);
 
 // "in.tftpd, pid 812", or "" when nobody could be named.
 std::string describe_udp_port_owner(std::uint16_t port);
+
+// What follows "UDP port N (role)" when binding it was refused (EACCES, EPERM). On Linux the ports
+// below 1024 need root or CAP_NET_BIND_SERVICE, and the fix names this program for setcap; on
+// Windows no port needs a privilege, so another program holds it for itself.
+std::string port_refusal_fix();
 
 }  // namespace vexa

@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
 namespace vexa {
 namespace {
 std::atomic<int> reference_count{0};
@@ -19,6 +23,11 @@ SocketLibrary& SocketLibrary::operator=(SocketLibrary&& other) noexcept {
 
 std::optional<SocketLibrary> SocketLibrary::start() {
   if (fail_starts.load()) return std::nullopt;
+#ifdef _WIN32
+  // Winsock counts its own starts: every WSAStartup that succeeds needs its WSACleanup.
+  WSADATA data{};
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::nullopt;
+#endif
   ++reference_count;
   return SocketLibrary{};
 }
@@ -27,6 +36,9 @@ void SocketLibrary::release() {
   if (held_) {
     held_ = false;
     --reference_count;
+#ifdef _WIN32
+    WSACleanup();
+#endif
   }
 }
 

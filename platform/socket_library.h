@@ -1,8 +1,9 @@
 #pragma once
 // The counted start and release of the socket library. POSIX sockets need no start-up, but the
-// commands hold a reference exactly while they use sockets, as on the platforms that do; the
-// count lets tests prove that every path releases what it took, and a seam lets them make the
-// start fail.
+// commands hold a reference exactly while they use sockets, as on Windows, where a reference is
+// one WSAStartup and its WSACleanup; the count lets tests prove that every path releases what it
+// took, and a seam lets them make the start fail. (On Windows the first UdpSocket::open also
+// starts Winsock for the rest of the process, so code that holds no reference still works.)
 
 #include <optional>
 

@@ -14,7 +14,9 @@ namespace vexa {
 
 struct ReceiveResult {
   std::error_code error;
-  // The datagram's real length, which may exceed the buffer (see `truncated`).
+  // The datagram's real length, which may exceed the buffer (see `truncated`). Windows does not
+  // tell the real length of a datagram too long for the buffer: there it is one byte more than
+  // the buffer holds.
   std::size_t length = 0;
   Endpoint from;
   bool truncated = false;
@@ -28,6 +30,15 @@ struct SendResult {
   std::size_t sent = 0;
 };
 
+#ifdef _WIN32
+// A Winsock SOCKET, which is pointer-sized; INVALID_SOCKET when closed.
+using NativeSocket = std::uintptr_t;
+inline constexpr NativeSocket closed_socket = ~NativeSocket{0};
+#else
+using NativeSocket = int;
+inline constexpr NativeSocket closed_socket = -1;
+#endif
+
 class UdpSocket {
  public:
   UdpSocket() = default;
@@ -40,8 +51,8 @@ class UdpSocket {
   // A new AF_INET/SOCK_DGRAM/IPPROTO_UDP socket; an empty one with `error` set on failure.
   static UdpSocket open(std::error_code& error);
 
-  bool is_open() const { return fd_ >= 0; }
-  int native_handle() const { return fd_; }
+  bool is_open() const { return fd_ != closed_socket; }
+  NativeSocket native_handle() const { return fd_; }
   void close();
 
   std::error_code set_broadcast(bool on);
@@ -54,7 +65,9 @@ class UdpSocket {
   std::error_code local_endpoint(Endpoint& local) const;
 
   SendResult send_to(std::span<const std::uint8_t> datagram, const Endpoint& to);
-  // Sends with IP_PKTINFO so the datagram leaves from `source` on `interface_index`.
+  // Sends with IP_PKTINFO so the datagram leaves from `source` on `interface_index`. Windows
+  // (and Wine) take no source address on a send: there the datagram leaves from a socket of the
+  // moment bound to `source` and this socket's port.
   SendResult send_from(std::span<const std::uint8_t> datagram, const Endpoint& to,
                        Ipv4Address source, int interface_index);
 
@@ -64,8 +77,8 @@ class UdpSocket {
   ReceiveResult receive_with_packet_info(std::span<std::uint8_t> buffer);
 
  private:
-  explicit UdpSocket(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit UdpSocket(NativeSocket fd) : fd_(fd) {}
+  NativeSocket fd_ = closed_socket;
 };
 
 }  // namespace vexa

@@ -18,6 +18,7 @@
 
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "platform/stop_signals.h"
 #include "sim/device_table.h"
 #include "sim/fault_flags.h"
 #include "sim/fault_options.h"
@@ -42,26 +43,23 @@ a header line naming the columns (any order, other columns passed over), then on
 A bad row is a usage error naming its line. Devices on one network can share an interface:
 each boot loader takes only the triggers and BOOTP replies for its own MAC.)";
 
+// Writing into a folder needs W and X on Linux; Windows' access() knows no X for folders.
+#ifdef _WIN32
+constexpr int folder_access = W_OK;
+#else
+constexpr int folder_access = W_OK | X_OK;
+#endif
+
 // The images are written into --out as each one is complete, so a folder that cannot take them
 // is refused at the start rather than found out after a board has been programmed.
 std::string writable_folder_error(const std::string& folder) {
   std::error_code error;
   if (folder.empty()) return "the folder name is empty";
   if (!std::filesystem::is_directory(folder, error)) return folder + " is not a folder";
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+  if (access(folder.c_str(), folder_access) != 0) {
     return folder + " cannot be written: " + std::generic_category().message(errno);
   }
   return "";
-}
-
-// Blocks the stop signals in every thread, so the one sigwait below takes them.
-sigset_t block_stop_signals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return signals;
 }
 
 vexa::LogSink log_to_stderr(std::string tag) {
@@ -93,8 +91,8 @@ std::vector<vexa::sim::TableDevice> devices_from(const std::string& file,
     std::error_code error;
     std::filesystem::create_directories(device.options.out_dir, error);
     if (error) {
-      std::fprintf(stderr, "vexa-sim: --out: cannot make %s: %s\n", device.options.out_dir.c_str(),
-                   error.message().c_str());
+      std::fprintf(stderr, "vexa-sim: --out: cannot make %s: %s\n",
+                   device.options.out_dir.string().c_str(), error.message().c_str());
       return {};
     }
   }
@@ -155,15 +153,14 @@ int main(int argc, char** argv) {
     if (devices.empty()) return usage_status;
   }
 
-  const sigset_t stop_signals = block_stop_signals();
+  vexa::block_stop_signals();
   std::vector<std::unique_ptr<sim::SimDevice>> running;
   for (const sim::TableDevice& device : devices) {
     running.push_back(std::make_unique<sim::SimDevice>(device.options));
     if (const std::error_code error = running.back()->start()) return 1;
   }
   std::fprintf(stderr, "vexa-sim: ready\n");
-  int signal = 0;
-  sigwait(&stop_signals, &signal);
+  const int signal = vexa::wait_for_stop_signal();
   std::fprintf(stderr, "vexa-sim: stopping on signal %d\n", signal);
   return 0;
 }

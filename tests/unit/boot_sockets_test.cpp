@@ -29,9 +29,15 @@ TEST(BootSockets, FailuresAreDescribedWithTheirFix) {
        "no interface of this host holds the address 192.168.1.1"},
       {{BootResult::tftp_socket, "TFTP", 69, no_address},
        "no interface of this host holds the address 192.168.1.1"},
+#ifdef _WIN32
+      {{BootResult::bootp_socket, "BOOTP", 67, access},
+       "UDP port 67 (BOOTP) is refused: Windows needs no privilege for it, so another program "
+       "holds it"},
+#else
       {{BootResult::bootp_socket, "BOOTP", 67, access},
        "UDP port 67 (BOOTP) needs root or CAP_NET_BIND_SERVICE; grant it with: sudo setcap "
        "cap_net_bind_service=+ep /"},
+#endif
       {{BootResult::tftp_socket, "TFTP", 1, busy}, "UDP port 1 (TFTP) is held by another program"},
       {{BootResult::trigger_socket, "trigger", 0, other}, "cannot open the trigger socket: "},
   };
@@ -55,11 +61,17 @@ TEST(BootSockets, APortHeldByAnotherSocketNamesItsProgram) {
   BootSocketsFailure failure;
   EXPECT_FALSE(open_boot_sockets(address, ports, failure));
   EXPECT_EQ(failure.result, BootResult::tftp_socket);
+#ifdef _WIN32
+  // Windows is not asked who holds a port.
+  EXPECT_EQ(describe(failure, address),
+            "UDP port " + std::to_string(held.port) + " (TFTP) is held by another program");
+#else
   std::string self;
   std::getline(std::ifstream("/proc/self/comm"), self);
   EXPECT_EQ(describe(failure, address), "UDP port " + std::to_string(held.port) +
                                             " (TFTP) is held by another program (" + self +
                                             ", pid " + std::to_string(getpid()) + ")");
+#endif
 }
 
 }  // namespace
