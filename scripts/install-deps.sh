@@ -23,6 +23,10 @@ packages=(
   # The package test: setcap for the package's postinst, lintian, the AppStream validator, man,
   # and xwininfo to see the installed dialog's window.
   libcap2-bin lintian appstream man-db x11-utils
+  # The Windows build: the mingw-w64 cross compiler (the posix thread model, which std::thread
+  # needs), GoogleTest's sources to build it for Windows, Wine to run the Windows programs and
+  # tests, and zip for the Windows release.
+  g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 )
 
 missing=()
