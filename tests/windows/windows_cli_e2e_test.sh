@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# vexa-update-cli.exe under Wine in the host namespace programs the Linux vexa-sim in the device
+# namespace: the Winsock command link, channel download and boot server on a real link with real
+# broadcasts, image files with names outside ASCII found by the start-up scan, five images
+# compared byte for byte.
+# Usage: windows_cli_e2e_test.sh WINDOWS_BIN_DIR LINUX_BIN_DIR PREPARED_WINE_PREFIX
+set -euo pipefail
+windows_bin=$(cd "$1" && pwd)
+linux_bin=$(cd "$2" && pwd)
+prepared=$(cd "$3" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine.sh"
+source "$here/../e2e/netns.sh"
+wine_require
+netns_test_begin
+
+# The Wine server opens the program's sockets in the namespace it was started in, so this run
+# has a prefix of its own (hard links: no copying), whose server starts inside the host
+# namespace, and is ended before the namespaces go.
+prefix="$work/wine-prefix"
+cp -al "$prepared" "$prefix"
+at_exit "wine_stop '$prefix'"
+
+head -c 6000 /dev/urandom >"$work/VEXAchan_Prüfstand.bin"
+head -c 250000 /dev/urandom >"$work/VEXAmain_Größe.bin"
+mkdir "$work/received"
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+ip netns exec "$DEVICE_NS" "$linux_bin/vexa-sim" --device-ip 192.168.1.200 \
+  --mac 12-34-56-78-9A-BC --out "$work/received" 2>"$work/sim.log" &
+wait_for_line "$work/sim.log" "ready"
+
+status=0
+(cd "$work" && WINEPREFIX=$prefix timeout 600 ip netns exec "$HOST_NS" "$WINE64" \
+  "$windows_bin/vexa-update-cli.exe" program --mac 12:34:56:78:9A:BC) >"$work/cli.out" \
+  2>"$work/cli.log" || status=$?
+[[ $status -eq 0 ]] || fail "vexa-update-cli.exe program exited $status"
+for board in 1 2 3 4; do
+  cmp "$work/VEXAchan_Prüfstand.bin" "$work/received/channel$board.bin" || fail "channel $board"
+done
+cmp "$work/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "main board"
+grep -q "boot trigger from 192.168.1.1" "$work/sim.log" || fail "no trigger from the host"
+# Windows ends the lines of text output with CR LF.
+tr -d '\r' <"$work/cli.out" >"$work/cli.txt"
+grep -qx "Program: Code Download Successful" "$work/cli.txt" || fail "no closing box"
+grep -qx "program: all five boards programmed" "$work/cli.txt" || fail "no result"
+[[ ! -s "$work/cli.log" ]] || fail "diagnostics shown without -v"
+echo PASS
