@@ -64,8 +64,8 @@ Preflight run_preflight(const PreflightRequest& request) {
         "no interface of this host holds the address " + request.local.to_string();
     if (failure.empty()) failure = with_reason(check_host_address, reason);
     result.checks.push_back({"local address", Verdict::fail, reason,
-                             "use an address of this host on the device's network (ip -4 addr "
-                             "lists them)"});
+                             "use an address of this host on the device's network (" +
+                                 std::string(address_list_command) + " lists them)"});
     result.checks.push_back({"boot ports", Verdict::not_checked, "no local address to bind", ""});
   } else {
     result.checks.push_back({"local address", Verdict::ok,

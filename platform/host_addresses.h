@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct HostAddress {
 };
 
 std::vector<HostAddress> host_ipv4_addresses(std::error_code& error);
+
+// The command an operator lists the host's addresses with, for the text of a fix.
+#ifdef _WIN32
+inline constexpr std::string_view address_list_command = "ipconfig";
+#else
+inline constexpr std::string_view address_list_command = "ip -4 addr";
+#endif
 
 // The interface that holds `address`: one that lists it, or a loopback interface whose network
 // contains it (Linux answers for all of 127.0.0.0/8 on the loopback interface).
