@@ -28,8 +28,7 @@ Readiness wait_readable(std::span<const UdpSocket* const> sockets,
                         std::chrono::milliseconds timeout);
 inline Readiness wait_readable(std::initializer_list<const UdpSocket*> sockets,
                                std::chrono::milliseconds timeout) {
-  return wait_readable(std::span<const UdpSocket* const>(sockets.begin(), sockets.size()),
-                       timeout);
+  return wait_readable(std::span<const UdpSocket* const>(sockets.begin(), sockets.size()), timeout);
 }
 
 }  // namespace vexa
