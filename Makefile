@@ -71,7 +71,7 @@ windows-dist: windows
 # Every test: the normal build, the format check, the whole suite again under the address and
 # undefined-behaviour sanitizers, a short run of each fuzz target, then the Windows build's
 # tests under Wine.
-check: test format-check test-asan fuzz-smoke
+check: test format-check test-asan fuzz-smoke test-windows
 
 # The Debian packages of the build (vexa-update, and vexa-sim for the simulator) in dist/.
 package: build
