@@ -3,7 +3,8 @@
 # build machine's packages, since the cross compiler's tree has none of them.
 
 # Vista's API level is the oldest that has WSAPoll, WSARecvMsg's IP_PKTINFO and
-# GetAdaptersAddresses with prefixes; Windows 7 is the oldest these programs are meant for.
+# GetAdaptersAddresses with prefixes; Windows 7 SP1 (sockets that children do not inherit) is the
+# oldest these programs are meant for.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
 # libgcc, libstdc++ and winpthread linked in: the .exe runs on a bare Windows.
 add_link_options(-static -static-libgcc -static-libstdc++)
