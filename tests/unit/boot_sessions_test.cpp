@@ -159,7 +159,7 @@ class Network {
   }
 
   void on_data(Loader& board, const std::vector<std::uint8_t>& bytes, BootTime at) {
-    const std::uint32_t block = (bytes[2] << 8) | bytes[3];
+    const auto block = static_cast<std::uint32_t>((bytes[2] << 8) | bytes[3]);
     if (block == board.drop_data_block) {
       board.drop_data_block = 0;  // only its first arrival is lost
       return;
