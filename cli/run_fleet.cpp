@@ -84,7 +84,9 @@ std::optional<fs::path> absolute_option(const std::optional<std::string>& text) 
 }
 
 // The devices of the file with their images resolved and checked, or the usage error.
-std::string plan_devices(const FleetOptions& fleet, std::vector<commands::FleetDevice>& devices) {
+// `ignored` gets the header's columns that are not read.
+std::string plan_devices(const FleetOptions& fleet, std::vector<commands::FleetDevice>& devices,
+                         std::vector<std::string>& ignored) {
   std::string text;
   if (std::string refused = read_devices_file(fleet.devices_file, text); !refused.empty()) {
     return refused;
@@ -93,6 +95,7 @@ std::string plan_devices(const FleetOptions& fleet, std::vector<commands::FleetD
   const fs::path folder = fs::absolute(fleet.devices_file, error).parent_path();
   const commands::Roster roster = commands::read_roster(text, folder);
   if (roster.error) return fleet.devices_file + " " + commands::to_string(*roster.error);
+  ignored = roster.ignored_columns;
   const std::optional<fs::path> main_option = absolute_option(fleet.main);
   const std::optional<fs::path> channel_option = absolute_option(fleet.channel);
   for (const commands::FleetUnit& unit : roster.units) {
@@ -123,8 +126,15 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
 
   commands::FleetRequest request;
-  if (std::string refused = plan_devices(fleet, request.devices); !refused.empty()) {
+  std::vector<std::string> ignored;
+  if (std::string refused = plan_devices(fleet, request.devices, ignored); !refused.empty()) {
     return output.usage_error(refused);
+  }
+  for (const std::string& column : ignored) {
+    const std::string detail = "column '" + column + "' of " + fleet.devices_file +
+                               " is passed over: the fleet reads mac, device_ip, name, main "
+                               "and channel";
+    output.sink().check({"devices file", "warn", detail, ""});
   }
   request.local = *Ipv4Address::parse(fleet.local_ip);
   request.jobs = fleet.jobs;

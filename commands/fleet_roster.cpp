@@ -120,14 +120,19 @@ struct Columns {
   std::optional<std::size_t> name;
   std::optional<std::size_t> main;
   std::optional<std::size_t> channel;
+  std::vector<std::string> ignored;  // as the header writes them
 };
 
 std::optional<Columns> read_header(const std::vector<std::string>& names, std::string& error) {
   static const std::set<std::string> known = {"mac", "device_ip", "name", "main", "channel"};
   std::map<std::string, std::size_t> found;
+  std::vector<std::string> ignored;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string name = lower_case(names[i]);
-    if (!known.contains(name)) continue;
+    if (!known.contains(name)) {
+      ignored.push_back(names[i]);
+      continue;
+    }
     if (!found.emplace(name, i).second) {
       error = "the header names the " + name + " column twice";
       return std::nullopt;
@@ -149,7 +154,8 @@ std::optional<Columns> read_header(const std::vector<std::string>& names, std::s
                  found.at("device_ip"),
                  optional_column("name"),
                  optional_column("main"),
-                 optional_column("channel")};
+                 optional_column("channel"),
+                 std::move(ignored)};
 }
 
 // Paths are written in UTF-8 whatever the system's code page, and a relative one is taken from
@@ -214,7 +220,7 @@ std::optional<std::string> read_row(const std::vector<std::string>& values, cons
 }
 
 Roster refused(unsigned line, std::string text) {
-  return Roster{{}, RosterError{line, std::move(text)}};
+  return Roster{{}, RosterError{line, std::move(text)}, {}};
 }
 
 }  // namespace
@@ -236,6 +242,7 @@ Roster read_roster(std::string_view text, const std::filesystem::path& base_fold
   if (lines.size() == 1) return refused(0, "no devices: the file has a header but no rows");
 
   Roster roster;
+  roster.ignored_columns = columns->ignored;
   Seen seen;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const Line& line = lines[i];

@@ -46,6 +46,9 @@ std::string to_string(const RosterError& error);
 struct Roster {
   std::vector<FleetUnit> units;
   std::optional<RosterError> error;
+  // Columns of the header that are none of the five, as written: other tools keep notes there,
+  // but a misspelt column is one too, so the command says which it passed over.
+  std::vector<std::string> ignored_columns;
 };
 
 Roster read_roster(std::string_view text, const std::filesystem::path& base_folder);

@@ -30,6 +30,7 @@ TEST(FleetRoster, ReadsEveryColumnOfAGoodFile) {
 
   const Roster roster = read_roster(text, base);
   ASSERT_FALSE(roster.error) << to_string(*roster.error);
+  EXPECT_EQ(roster.ignored_columns, std::vector<std::string>{"notes"});
 
   struct Expected {
     unsigned line;
