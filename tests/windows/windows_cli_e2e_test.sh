@@ -32,6 +32,14 @@ mkdir "$work/received"
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
 
+# The five images the device received, each equal to its source.
+same_images() {
+  for board in 1 2 3 4; do
+    cmp "$work/VEXAchan_Prüfstand.bin" "$work/received/channel$board.bin" || fail "channel $board"
+  done
+  cmp "$work/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "main board"
+}
+
 ip netns exec "$DEVICE_NS" "$linux_bin/vexa-sim" --device-ip 192.168.1.200 \
   --mac 12-34-56-78-9A-BC --out "$work/received" 2>"$work/sim.log" &
 sim=$!
@@ -42,10 +50,7 @@ status=0
   "$windows_bin/vexa-update-cli.exe" program --mac 12:34:56:78:9A:BC) >"$work/cli.out" \
   2>"$work/cli.log" || status=$?
 [[ $status -eq 0 ]] || fail "vexa-update-cli.exe program exited $status"
-for board in 1 2 3 4; do
-  cmp "$work/VEXAchan_Prüfstand.bin" "$work/received/channel$board.bin" || fail "channel $board"
-done
-cmp "$work/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "main board"
+same_images
 grep -q "boot trigger from 192.168.1.1" "$work/sim.log" || fail "no trigger from the host"
 # Windows ends the lines of text output with CR LF.
 tr -d '\r' <"$work/cli.out" >"$work/cli.txt"
@@ -65,9 +70,6 @@ status=0
 (cd "$work" && timeout 300 ip netns exec "$HOST_NS" "$linux_bin/vexa-update-cli" program \
   --mac 12-34-56-78-9A-BC) >"$work/linux-cli.out" 2>&1 || status=$?
 [[ $status -eq 0 ]] || fail "vexa-update-cli against vexa-sim.exe exited $status"
-for board in 1 2 3 4; do
-  cmp "$work/VEXAchan_Prüfstand.bin" "$work/received/channel$board.bin" || fail "channel $board"
-done
-cmp "$work/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "main board"
+same_images
 grep -q "BOOTP reply from 192.168.1.1:67" "$work/windows-sim.log" || fail "no BOOTP reply"
 echo PASS
