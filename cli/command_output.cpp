@@ -87,10 +87,17 @@ std::unique_ptr<EventSink> screen_sink(const CommonOptions& options) {
 
 }  // namespace
 
+void show_warnings(const std::vector<commands::Check>& checks, EventSink& sink) {
+  for (const commands::Check& found : checks) {
+    if (found.verdict != commands::Verdict::warn) continue;
+    sink.check({found.name, commands::verdict_name(found.verdict), found.detail, found.fix});
+  }
+}
+
 CommandOutput::CommandOutput(std::string command, const CommonOptions& options)
     : command_(std::move(command)),
       log_(open_log(options.log_file, log_error_)),
-      display_(std::make_unique<FanOutSink>(
+      events_(std::make_unique<FanOutSink>(
           screen_sink(options), log_ ? make_log_file_sink(log_) : nullptr, options.verbose)) {}
 
 CommandOutput::~CommandOutput() {

@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/console_display.h"
+#include "cli/console_events.h"
+#include "commands/preflight.h"
 
 namespace vexa::cli {
 
@@ -28,6 +29,9 @@ struct CommonOptions {
   std::string log_file;  // empty: no log file
 };
 
+// The pre-flight's warnings, as check lines; a failure is told by its box instead.
+void show_warnings(const std::vector<commands::Check>& checks, EventSink& sink);
+
 class CommandOutput {
  public:
   CommandOutput(std::string command, const CommonOptions& options);
@@ -38,9 +42,9 @@ class CommandOutput {
   // Empty when the log file opened or none was asked for; otherwise why it did not open.
   const std::string& log_error() const { return log_error_; }
 
-  ConsoleDisplay& display() { return display_; }
-  EventSink& sink() { return display_.sink(); }
-  LogSink diagnostics() { return display_.diagnostics(); }
+  ConsoleEvents& events() { return events_; }
+  EventSink& sink() { return events_.sink(); }
+  LogSink diagnostics() { return events_.diagnostics(); }
 
   // Refuses the command line: the reason in one line, then the result event. Returns the usage
   // status (or the stop signal's).
@@ -52,8 +56,8 @@ class CommandOutput {
  private:
   std::string command_;
   std::string log_error_;
-  std::FILE* log_ = nullptr;  // outlives the display, whose sink writes into it
-  ConsoleDisplay display_;
+  std::FILE* log_ = nullptr;  // outlives the events, whose sink writes into it
+  ConsoleEvents events_;
 };
 
 }  // namespace vexa::cli

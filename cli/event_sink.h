@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/display_operations.h"
+#include "display/command_events.h"
 
 namespace vexa::cli {
 
@@ -24,7 +24,7 @@ struct CheckLine {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // The display operations.
+  // What the display shows: a board's bar and status label, a pane, a box.
   virtual void progress(unsigned board, unsigned value) = 0;
   virtual void label(unsigned board, std::string_view text) = 0;
   virtual void pane(unsigned pane, std::string_view text) = 0;

@@ -8,7 +8,6 @@
 #include "cli/fleet_report.h"
 #include "cli/terminal_width.h"
 #include "cli/text_layout.h"
-#include "display/control_ids.h"
 #include "display/dialog_texts.h"
 #include "netboot/mac_text.h"
 

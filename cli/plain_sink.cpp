@@ -8,7 +8,7 @@
 
 #include "cli/event_sink.h"
 #include "cli/text_layout.h"
-#include "display/control_ids.h"
+#include "display/dialog_texts.h"
 #include "platform/log_sink.h"
 
 namespace vexa::cli {
@@ -74,7 +74,7 @@ class PlainSink final : public EventSink {
   }
 
  private:
-  static std::string caption(unsigned board) { return std::string(board_rows.at(board).caption); }
+  static std::string caption(unsigned board) { return std::string(texts::board_captions.at(board)); }
 
   void print(std::FILE* stream, const std::string& line) {
     const std::string text = stamp_() + printable(line);

@@ -8,9 +8,8 @@ int run_connect(const CommonOptions& options, const std::string& device_ip) {
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
   link::CommandLink link(output.diagnostics());
   commands::DeviceConnection connection(link);
-  const commands::ConnectOutcome outcome =
-      connection.on_connect_button(device_ip, output.display());
-  const bool found = outcome == commands::ConnectOutcome::connected;
+  const bool found = connection.toggle(*Ipv4Address::parse(device_ip), output.events()) ==
+                     ConnectOutcome::connected;
   return output.finish(
       {{"device_ip", device_ip}, {"found", found}},
       found ? "connect: device found at " + device_ip : "connect: no device at " + device_ip,

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/file_selection.h"
+#include "commands/image_selection.h"
 #include "cli/cli_options.h"
 #include "cli/fleet_view.h"
 #include "cli/signals.h"
@@ -54,8 +54,8 @@ std::string image_problem(ImageKind kind, const fs::path& path) {
     }
     return error.message();
   }
-  if (kind == ImageKind::main && file.size() < minimum_main_image_size) {
-    return "a main image holds at least " + std::to_string(minimum_main_image_size) + " bytes";
+  if (kind == ImageKind::main && file.size() < commands::minimum_main_image_size) {
+    return "a main image holds at least " + std::to_string(commands::minimum_main_image_size) + " bytes";
   }
   if (!file.fits_32_bits()) return "larger than 4 GiB";
   return "";
@@ -155,13 +155,9 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   check.local = request.local;
   check.device = request.devices.front().address;
   commands::Preflight preflight = commands::run_preflight(check);
-  for (const commands::Check& found : preflight.checks) {
-    if (found.verdict != commands::Verdict::warn) continue;
-    output.sink().check(
-        {found.name, commands::verdict_name(found.verdict), found.detail, found.fix});
-  }
+  show_warnings(preflight.checks, output.sink());
   if (!preflight.passed()) {
-    commands::show_preflight_failure(preflight, output.display());
+    commands::show_preflight_failure(preflight, output.events());
     return output.finish(
         {{"preflight", "failed"}, {"units", request.devices.size()}, {"ok", false}},
         "fleet: stopped before any device was touched", exit_status::failed);

@@ -1,5 +1,4 @@
 #include "cli/cli_options.h"
-#include "cli/option_parsers.h"
 #include "commands/reset_ip_command.h"
 
 namespace vexa::cli {
@@ -9,9 +8,7 @@ int run_reset_ip(const CommonOptions& options, const netboot::MacAddress& mac) {
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
   commands::ResetIpSettings settings;
   settings.log = output.diagnostics();
-  // The command scans the MAC as the dialog's field holds it; the hyphenated text gives back
-  // the same six bytes, so an all-zero MAC still draws its warning.
-  const unsigned sent = commands::run_reset_ip(hyphenated(mac), output.display(), settings);
+  const unsigned sent = commands::run_reset_ip(mac, output.events(), settings);
   return output.finish({{"sent", sent}, {"ok", sent > 0}},
                        "reset-ip: sent from " + std::to_string(sent) + " address(es)",
                        sent > 0 ? exit_status::ok : exit_status::failed);

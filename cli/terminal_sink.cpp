@@ -10,7 +10,6 @@
 #include "cli/event_sink.h"
 #include "cli/terminal_width.h"
 #include "cli/text_layout.h"
-#include "display/control_ids.h"
 #include "display/dialog_texts.h"
 
 namespace vexa::cli {
@@ -87,7 +86,7 @@ class TerminalSink final : public EventSink {
     std::vector<std::string> lines;
     for (std::size_t board = 0; board < rows_.size(); ++board) {
       lines.push_back(
-          board_row(board_rows[board].caption, rows_[board].value, rows_[board].label, columns));
+          board_row(texts::board_captions[board], rows_[board].value, rows_[board].label, columns));
     }
     for (std::string& line : pane_lines(panes_[0], panes_[1], columns))
       lines.push_back(std::move(line));

@@ -1,32 +1,29 @@
 #pragma once
-// The Connect button: while not connected it opens the link and asks the device whether it is
-// there; while connected it closes the link. Either way it switches the dialog's controls.
+// Connect and Disconnect: while not connected it opens the link and asks the device whether it
+// is there; while connected it closes the link. It tells the front end the outcome, which
+// decides what the operator may do next.
 
-#include <string_view>
-
-#include "display/display_operations.h"
+#include "display/command_events.h"
 #include "link/command_link.h"
+#include "platform/ipv4_address.h"
 
 namespace vexa::commands {
-
-enum class ConnectOutcome { connected, no_device, disconnected };
 
 class DeviceConnection {
  public:
   explicit DeviceConnection(link::CommandLink& link) : link_(link) {}
 
-  // The handler of a click on the Connect button (control 1000). `device_ip` is the text of the
-  // Device IP Address field: where a connect attempt looks for the device. A click while
-  // connected disconnects whatever it says.
-  ConnectOutcome on_connect_button(std::string_view device_ip, DisplayOperations& display);
+  // One press of Connect: looks for the device at `device` while not connected (where the
+  // link's later commands go), and disconnects whatever it says while connected.
+  ConnectOutcome toggle(Ipv4Address device, CommandEvents& events);
 
   bool connected() const { return connected_; }
 
  private:
-  bool try_connect(std::string_view device_ip);
-  void show_connected(DisplayOperations& display);
-  void show_no_device(DisplayOperations& display);
-  void show_disconnected(DisplayOperations& display);
+  bool try_connect(Ipv4Address device);
+  static void show_connected(CommandEvents& events);
+  static void show_no_device(CommandEvents& events);
+  static void show_disconnected(CommandEvents& events);
 
   link::CommandLink& link_;
   bool connected_ = false;

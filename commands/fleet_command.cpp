@@ -8,10 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "commands/device_connection.h"
-#include "commands/program_command.h"
+#include "commands/fleet_reason.h"
+#include "commands/update_device.h"
 #include "link/command_link.h"
-#include "netboot/mac_text.h"
 #include "netboot/shared_boot_server.h"
 #include "platform/image_file.h"
 #include "platform/sha256.h"
@@ -99,71 +98,26 @@ std::string_view without_line_feed(std::string_view text) {
   return text;
 }
 
-// One unit's dialog, as the Program command sees it: the running message and the bars go to the
-// observer; the boards' labels and the error boxes are kept for the unit's report.
-class UnitDisplay final : public DisplayOperations {
+// What one unit's run tells its front end: the running message and the bars go to the
+// observer. Everything a record needs comes from the run's typed report instead.
+class UnitEvents final : public CommandEvents {
  public:
-  UnitDisplay(std::size_t unit, FleetObserver& observer) : unit_(unit), observer_(observer) {}
+  UnitEvents(std::size_t unit, FleetObserver& observer) : unit_(unit), observer_(observer) {}
 
-  void set_progress(unsigned board, unsigned position) override {
+  void board_phase(unsigned, BoardPhase) override {}
+  void board_progress(unsigned board, unsigned position) override {
     observer_.unit_progress(unit_, board, position);
   }
-  void set_status_label(unsigned board, std::string_view text) override {
-    if (board < labels_.size()) labels_[board] = text;
+  void board_end(const BoardEnd&) override {}
+  void pane_text(Pane pane, std::string_view text) override {
+    if (pane == Pane::message) observer_.unit_phase(unit_, text);
   }
-  void set_status_pane(unsigned pane, std::string_view text) override {
-    if (pane == 0) observer_.unit_phase(unit_, text);
-  }
-  void set_control_enabled(int, bool) override {}
-  void set_control_text(int, std::string_view) override {}
-  std::string control_text(int) override { return {}; }
-  void message_box(std::string_view text, std::string_view, MessageIcon icon,
-                   MessageOwner) override {
-    if (icon == MessageIcon::error || icon == MessageIcon::warning) {
-      std::lock_guard lock(mutex_);  // the boot's boxes come from the boot server's thread
-      boxes_.emplace_back(without_line_feed(text));
-    }
-  }
-
-  const std::string& label(unsigned board) const { return labels_[board]; }
-  std::vector<std::string> boxes() const {
-    std::lock_guard lock(mutex_);
-    return boxes_;
-  }
+  void box(const Box&) override {}
 
  private:
   std::size_t unit_;
   FleetObserver& observer_;
-  std::array<std::string, board_count> labels_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> boxes_;
 };
-
-std::string join(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts)
-    text += (text.empty() ? "" : "; ") + part;
-  return text;
-}
-
-// Why a unit did not end with five programmed boards: each board that failed with its label,
-// the main board with the box its boot ended with.
-std::string reason_of(const ProgramReport& report, const UnitDisplay& display) {
-  std::vector<std::string> parts;
-  for (unsigned board = 0; board < channel_board_count; ++board) {
-    if (report.channels[board] == link::DownloadResult::ok) continue;
-    if (report.stopped && display.label(board).empty()) continue;
-    parts.push_back("channel board " + std::to_string(board + 1) + ": " + display.label(board) +
-                    " (result " + std::to_string(link::code_of(report.channels[board])) + ")");
-  }
-  if (report.main_attempted && report.main != netboot::BootResult::ok && !report.stopped) {
-    const std::vector<std::string> boxes = display.boxes();
-    parts.push_back("main board: " + (boxes.empty() ? std::string("boot failed") : boxes.back()) +
-                    " (result " + std::to_string(netboot::code_of(report.main)) + ")");
-  }
-  if (report.stopped) parts.push_back("stopped before the update ended");
-  return join(parts);
-}
 
 class FleetRun {
  public:
@@ -180,7 +134,7 @@ class FleetRun {
  private:
   void work();
   UnitReport update(std::size_t unit);
-  void program(std::size_t unit, UnitDisplay& display, UnitReport& report);
+  void program(std::size_t unit, UnitReport& report);
   bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
   LogSink log_of(std::size_t unit) {
     return [this, unit](std::string_view line) {
@@ -266,63 +220,54 @@ UnitReport FleetRun::update(std::size_t unit) {
     report.reason = !main.error.empty() ? main.error : channel.error;
   } else {
     observer_.unit_started(unit);
-    UnitDisplay display(unit, observer_);
-    program(unit, display, report);
+    program(unit, report);
   }
   report.ended = std::chrono::system_clock::now();
   return report;
 }
 
-void FleetRun::program(std::size_t unit, UnitDisplay& display, UnitReport& report) {
+void FleetRun::program(std::size_t unit, UnitReport& report) {
   const FleetDevice& device = request_.devices[unit];
-  const std::string address = device.address.to_string();
   link::CommandLink link(log_of(unit), settings_.link_port);
-  DeviceConnection connection(link);
-  if (connection.on_connect_button(address, display) != ConnectOutcome::connected) {
-    link.close();
-    report.outcome = stop_raised() ? UnitOutcome::stopped : UnitOutcome::failed;
-    const std::vector<std::string> boxes = display.boxes();
-    report.reason = "no answer on the command link of " + address +
-                    (boxes.empty() ? std::string() : ": " + boxes.back());
-    return;
-  }
-
+  UnitEvents events(unit, observer_);
   const std::span<const std::uint8_t> image = main_images_.at(device.main_image).bytes;
-  ProgramSettings settings;
-  settings.boot_silence_limit = settings_.boot_silence_limit;
-  settings.log = log_of(unit);
-  settings.main_board_server = [this, image, &report](const netboot::BootServerConfig& config,
-                                                      DisplayOperations& shown,
-                                                      const StopRequest* stop) {
+  UpdateSettings settings;
+  settings.preflight = false;  // done once for the whole fleet
+  settings.program.boot_silence_limit = settings_.boot_silence_limit;
+  settings.program.log = log_of(unit);
+  settings.program.main_board_server = [this, image](const netboot::BootServerConfig& config,
+                                                     const StopRequest* stop) {
     netboot::BootBoard board;
     board.rules = {config.mac, config.device, config.silence_limit};
     board.image = image;
     board.progress = config.progress;
     board.log = config.log;
-    const netboot::BootOutcome outcome = server_.boot(board, stop);
-    report.blocks_resent = outcome.resent_blocks;
-    netboot::show_boot_end_box(outcome.end, shown);
-    return outcome.result;
+    return server_.boot(board, stop);
   };
-  const ProgramRequest program_request{netboot::hyphenated(device.mac), address,
-                                       request_.local.to_string(), device.main_image,
-                                       device.channel_image};
-  const ProgramReport done = run_program(program_request, display, link, settings, stop_);
+  const UpdateReport done =
+      update_device({device.mac, device.address, request_.local, device.main_image,
+                     device.channel_image},
+                    events, link, settings, stop_);
   link.close();
 
+  const ProgramReport& run = done.program;
   for (unsigned board = 0; board < channel_board_count; ++board) {
     // A board the run never reached has no result.
-    if (!display.label(board).empty()) {
-      report.boards[board] = {link::code_of(done.channels[board]), done.durations[board]};
+    if (run.boards[board].attempted) {
+      report.boards[board] = {link::code_of(run.channels[board]), run.boards[board].duration};
     }
   }
-  if (done.main_attempted) {
-    report.boards[main_board] = {netboot::code_of(done.main), done.durations[main_board]};
+  if (run.main_attempted()) {
+    report.boards[main_board] = {netboot::code_of(run.main.result),
+                                 run.boards[main_board].duration};
   }
-  report.outcome = done.all_programmed() ? UnitOutcome::done
-                   : done.stopped        ? UnitOutcome::stopped
-                                         : UnitOutcome::failed;
-  if (report.outcome != UnitOutcome::done) report.reason = reason_of(done, display);
+  report.blocks_resent = run.main.resent_blocks;
+  report.outcome = done.ok() ? UnitOutcome::done
+                   : done.stage == UpdateStage::no_device
+                       ? (stop_raised() ? UnitOutcome::stopped : UnitOutcome::failed)
+                   : run.stopped ? UnitOutcome::stopped
+                                 : UnitOutcome::failed;
+  report.reason = unit_reason(done, device.address);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/control_ids.h"
+#include "display/command_events.h"
 #include "netboot/boot_sockets.h"
 #include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"

@@ -63,10 +63,8 @@ bool is_invalid_mac(const netboot::MacAddress& mac) {
          std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
 
-netboot::MacAddress mac_check(std::string_view mac_text, DisplayOperations& display) {
-  const netboot::MacAddress mac = scan_mac_text(mac_text);
-  if (is_invalid_mac(mac)) display.message_box("Invalid MAC Address", "Error", MessageIcon::error);
-  return mac;
+void mac_check(const netboot::MacAddress& mac, CommandEvents& events) {
+  if (is_invalid_mac(mac)) events.box({"Error", "Invalid MAC Address", MessageIcon::error});
 }
 
 }  // namespace vexa::commands

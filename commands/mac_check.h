@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "display/display_operations.h"
+#include "display/command_events.h"
 #include "netboot/boot_trigger.h"
 
 namespace vexa::commands {
@@ -16,8 +16,8 @@ netboot::MacAddress scan_mac_text(std::string_view text);
 
 bool is_invalid_mac(const netboot::MacAddress& mac);
 
-// Scans the text of the MAC field, warns with "Invalid MAC Address" (caption "Error", error icon)
-// for all 0x00 or all 0xFF, and returns the bytes whatever they are.
-netboot::MacAddress mac_check(std::string_view mac_text, DisplayOperations& display);
+// Warns with "Invalid MAC Address" (caption "Error", error icon) for all 0x00 or all 0xFF; the
+// command goes on with the bytes whatever they are.
+void mac_check(const netboot::MacAddress& mac, CommandEvents& events);
 
 }  // namespace vexa::commands

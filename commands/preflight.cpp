@@ -103,9 +103,9 @@ Preflight run_preflight(const PreflightRequest& request) {
   return result;
 }
 
-void show_preflight_failure(const Preflight& preflight, DisplayOperations& display) {
+void show_preflight_failure(const Preflight& preflight, CommandEvents& events) {
   if (preflight.passed()) return;
-  display.message_box(preflight.failure_text, "Error", MessageIcon::error, MessageOwner::none);
+  events.box({"Error", preflight.failure_text, MessageIcon::error, MessageOwner::none});
 }
 
 }  // namespace vexa::commands

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_operations.h"
+#include "display/command_events.h"
 #include "netboot/boot_sockets.h"
 #include "platform/ipv4_address.h"
 
@@ -50,6 +50,6 @@ struct Preflight {
 Preflight run_preflight(const PreflightRequest& request);
 
 // Shows the failure box of a pre-flight that did not pass; nothing when it passed.
-void show_preflight_failure(const Preflight& preflight, DisplayOperations& display);
+void show_preflight_failure(const Preflight& preflight, CommandEvents& events);
 
 }  // namespace vexa::commands

@@ -6,7 +6,6 @@
 
 #include "commands/elapsed_time.h"
 #include "commands/mac_check.h"
-#include "display/control_ids.h"
 
 namespace vexa::commands {
 namespace {
@@ -15,37 +14,122 @@ bool raised(const StopRequest* stop) {
   return stop != nullptr && stop->is_raised();
 }
 
-Ipv4Address address_of(const std::string& text) {
-  // The fields always hold four numbers; a text that is no address is passed on as 0.0.0.0.
-  return Ipv4Address::parse(text).value_or(Ipv4Address::any());
-}
-
 std::string numbered(const char* format, unsigned number) {
   char text[64];
   std::snprintf(text, sizeof text, format, number);
   return text;
 }
 
+// The status a channel board ends with: the download words its own refusals, the run words
+// success and silence; a download stopped between two commands shows nothing new.
+std::string_view channel_status(const link::DownloadOutcome& outcome) {
+  if (!outcome.label.empty()) return outcome.label;
+  if (outcome.result == link::DownloadResult::ok) return "DONE!";
+  if (outcome.result == link::DownloadResult::no_reply) return "BRD_TIMEOUT";
+  return {};
+}
+
+// Tells the front end each board's phase and end, and keeps what the board shows for the report.
+class BoardRows {
+ public:
+  BoardRows(CommandEvents& events, ProgramReport& report) : events_(events), report_(report) {}
+
+  void phase(unsigned board, BoardPhase phase) {
+    events_.board_phase(board, phase);
+    report_.boards[board].status = status_text(phase);
+    if (phase == BoardPhase::updating) report_.boards[board].attempted = true;
+  }
+  void end(unsigned board, unsigned result, std::string_view status) {
+    events_.board_end({board, result, status});
+    if (!status.empty()) report_.boards[board].status = status;
+  }
+
+ private:
+  CommandEvents& events_;
+  ProgramReport& report_;
+};
+
+void program_channel_board(unsigned board, const ProgramRequest& request, CommandEvents& events,
+                           BoardRows& rows, link::CommandLink& link, Clock& clock,
+                           const StopRequest* stop, ProgramReport& report) {
+  events.pane_text(Pane::message, numbered("Programming CHANNEL %u BOARD...", board + 1));
+  const Stopwatch watch(clock);
+  rows.phase(board, BoardPhase::updating);
+  const std::string device_ip = request.device.to_string();
+  const link::DownloadOutcome outcome = link::download_channel_board(
+      link, {device_ip, request.channel_image, board},
+      [&events, board](unsigned position) { events.board_progress(board, position); }, stop);
+  report.channels[board] = outcome.result;
+  rows.end(board, link::code_of(outcome.result), channel_status(outcome));
+  report.boards[board].duration = std::chrono::milliseconds(watch.milliseconds());
+  events.pane_text(Pane::time, elapsed_text(watch.milliseconds()));
+  if (outcome.result == link::DownloadResult::ok) {
+    events.pane_text(Pane::message, numbered("CHANNEL %u BOARD Programmed Succesfully", board + 1));
+  }
+}
+
+netboot::BootReport serve_main_board(const ProgramRequest& request, CommandEvents& events,
+                                     const ProgramSettings& settings, const StopRequest* stop,
+                                     std::optional<netboot::BootSockets> boot_sockets) {
+  netboot::BootServerConfig boot;
+  boot.mac = request.mac;
+  boot.local = request.local;
+  boot.device = request.device;
+  boot.image = request.main_image;
+  boot.silence_limit = settings.boot_silence_limit;
+  boot.ports = settings.boot_ports;
+  boot.log = settings.log;
+  boot.progress = [&events](unsigned position) { events.board_progress(main_board, position); };
+  if (settings.main_board_server) return settings.main_board_server(boot, stop);
+  return netboot::run_boot_server(boot, stop, std::move(boot_sockets));
+}
+
 }  // namespace
 
 bool ProgramReport::all_programmed() const {
-  return !stopped && main_attempted && main == netboot::BootResult::ok &&
+  return !stopped && main_attempted() && main.result == netboot::BootResult::ok &&
          std::all_of(channels.begin(), channels.end(),
                      [](link::DownloadResult r) { return r == link::DownloadResult::ok; });
 }
 
-ProgramReport run_program(const ProgramRequest& request, DisplayOperations& display,
+std::optional<Box> boot_end_box(netboot::BootEnd end) {
+  const auto error = [](std::string_view text) {
+    return Box{"Error", text, MessageIcon::error, MessageOwner::none};
+  };
+  switch (end) {
+    case netboot::BootEnd::gave_up:
+      return error("Check the MAC Address of the device!");
+    case netboot::BootEnd::fell_silent:
+      return error("The main board stopped answering.\n");
+    case netboot::BootEnd::image_unreadable:
+      return error("File not found!");
+    case netboot::BootEnd::image_too_big:
+      return error("Image file is larger than 4 GiB!\n");
+    case netboot::BootEnd::no_memory:
+      return error("Cannot allocate memory for file\n");
+    case netboot::BootEnd::sockets_failed:
+      return error("Check host IP Address!\n");
+    case netboot::BootEnd::running:
+    case netboot::BootEnd::last_ack:
+    case netboot::BootEnd::stopped:
+    case netboot::BootEnd::image_short:
+    case netboot::BootEnd::no_socket_library:
+      break;
+  }
+  return std::nullopt;
+}
+
+ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
                           link::CommandLink& link, const ProgramSettings& settings,
                           const StopRequest* stop,
                           std::optional<netboot::BootSockets> boot_sockets) {
   Clock& clock = *settings.clock;
   ProgramReport report;
-  const netboot::MacAddress mac = mac_check(request.mac, display);
-  const Ipv4Address local = address_of(request.local_ip);
-  const Ipv4Address device = address_of(request.device_ip);
+  BoardRows rows(events, report);
+  mac_check(request.mac, events);
   for (unsigned board = 0; board < board_count; ++board) {
-    display.set_progress(board, 0);
-    display.set_status_label(board, "");
+    events.board_progress(board, 0);
+    rows.phase(board, BoardPhase::cleared);
   }
 
   for (unsigned board = 0; board < channel_board_count; ++board) {
@@ -53,24 +137,7 @@ ProgramReport run_program(const ProgramRequest& request, DisplayOperations& disp
       report.stopped = true;
       return report;
     }
-    display.set_status_pane(0, numbered("Programming CHANNEL %u BOARD...", board + 1));
-    const Stopwatch watch(clock);
-    display.set_status_label(board, "Updating...");
-    const link::DownloadOutcome outcome = link::download_channel_board(
-        link, {request.device_ip, request.channel_image, board},
-        [&display, board](unsigned position) { display.set_progress(board, position); }, stop);
-    report.channels[board] = outcome.result;
-    // The download words its own refusals; the caller words success and silence.
-    if (!outcome.label.empty()) display.set_status_label(board, outcome.label);
-    if (outcome.result == link::DownloadResult::ok) display.set_status_label(board, "DONE!");
-    if (outcome.result == link::DownloadResult::no_reply) {
-      display.set_status_label(board, "BRD_TIMEOUT");
-    }
-    report.durations[board] = std::chrono::milliseconds(watch.milliseconds());
-    display.set_status_pane(1, elapsed_text(watch.milliseconds()));
-    if (outcome.result == link::DownloadResult::ok) {
-      display.set_status_pane(0, numbered("CHANNEL %u BOARD Programmed Succesfully", board + 1));
-    }
+    program_channel_board(board, request, events, rows, link, clock, stop, report);
     clock.pause(pause_after_board, stop);
   }
   if (raised(stop)) {
@@ -78,37 +145,22 @@ ProgramReport run_program(const ProgramRequest& request, DisplayOperations& disp
     return report;
   }
 
-  display.set_status_pane(0, "Programming MAIN BOARD...");
-  display.set_progress(main_board, 1);
+  events.pane_text(Pane::message, "Programming MAIN BOARD...");
+  events.board_progress(main_board, 1);
   const Stopwatch watch(clock);
-  display.set_status_label(main_board, "Updating...");
-  netboot::BootServerConfig boot;
-  boot.mac = mac;
-  boot.local = local;
-  boot.device = device;
-  boot.image = request.main_image;
-  boot.silence_limit = settings.boot_silence_limit;
-  boot.ports = settings.boot_ports;
-  boot.log = settings.log;
-  boot.progress = [&display](unsigned position) { display.set_progress(main_board, position); };
-  report.main_attempted = true;
-  if (settings.main_board_server) {
-    report.main = settings.main_board_server(boot, display, stop);
-  } else {
-    report.main = boot_sockets
-                      ? netboot::run_boot_server(boot, display, stop, std::move(*boot_sockets))
-                      : netboot::run_boot_server(boot, display, stop);
-  }
-  report.durations[main_board] = std::chrono::milliseconds(watch.milliseconds());
-  report.stopped = report.main == netboot::BootResult::stopped && raised(stop);
-  if (report.main != netboot::BootResult::ok) {
-    display.set_status_label(main_board, "ERROR");
+  rows.phase(main_board, BoardPhase::updating);
+  report.main = serve_main_board(request, events, settings, stop, std::move(boot_sockets));
+  report.boards[main_board].duration = std::chrono::milliseconds(watch.milliseconds());
+  report.stopped = report.main.result == netboot::BootResult::stopped && raised(stop);
+  if (report.main.result != netboot::BootResult::ok) {
+    if (const std::optional<Box> box = boot_end_box(report.main.end)) events.box(*box);
+    rows.end(main_board, netboot::code_of(report.main.result), "ERROR");
     return report;
   }
-  display.set_status_label(main_board, "DONE!");
-  display.set_status_pane(1, elapsed_text(watch.milliseconds()));
-  display.set_status_pane(0, "MAIN BOARD Programmed Succesfully");
-  display.message_box("Code Download Successful", "Program", MessageIcon::information);
+  rows.end(main_board, netboot::code_of(report.main.result), "DONE!");
+  events.pane_text(Pane::time, elapsed_text(watch.milliseconds()));
+  events.pane_text(Pane::message, "MAIN BOARD Programmed Succesfully");
+  events.box({"Program", "Code Download Successful", MessageIcon::information});
   return report;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// One complete firmware update: channel boards 1 to 4 through the command link, then the main
-// board through its network boot loader. A failed board never stops the run; the closing box
-// depends on the main board alone.
+// One complete firmware update of a connected device: channel boards 1 to 4 through the command
+// link, then the main board through its network boot loader. A failed board never stops the run;
+// the closing box depends on the main board alone.
 
 #include <array>
 #include <chrono>
@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "display/control_ids.h"
-#include "display/display_operations.h"
+#include "display/command_events.h"
 #include "link/channel_download.h"
 #include "link/command_link.h"
 #include "netboot/boot_server.h"
 #include "platform/clock.h"
+#include "platform/ipv4_address.h"
 #include "platform/stop_request.h"
 
 namespace vexa::commands {
@@ -26,14 +26,18 @@ inline constexpr unsigned channel_board_count = 4;
 inline constexpr std::chrono::milliseconds pause_after_board{1000};
 
 // What the operator asked for, as the front end read it: the dialog's fields and chosen images,
-// or the command line's options.
+// the command line's options, or a row of a fleet's devices file.
 struct ProgramRequest {
-  std::string mac;        // the MAC text, read as the MAC check scans it
-  std::string device_ip;  // dotted decimal: the connected device, and the address it boots with
-  std::string local_ip;   // dotted decimal: this host's address on the device's network
+  netboot::MacAddress mac{};
+  Ipv4Address device;  // the connected device, and the address its main board boots with
+  Ipv4Address local;   // this host's address on the device's network
   std::filesystem::path main_image;
   std::filesystem::path channel_image;
 };
+
+// Serves the main board's image for a run and says how the boot ended.
+using MainBoardServer =
+    std::function<netboot::BootReport(const netboot::BootServerConfig&, const StopRequest*)>;
 
 struct ProgramSettings {
   std::chrono::milliseconds boot_silence_limit = netboot::default_silence_limit;
@@ -41,28 +45,36 @@ struct ProgramSettings {
   LogSink log;                    // the boot server's diagnostic lines
   // Times each board and takes the pauses between them; it must outlive the run.
   Clock* clock = &system_clock();
-  // Serves the main board's image. When empty, a boot server of the run's own does, on the
-  // sockets handed to run_program or on sockets it opens; a fleet hands in its shared server.
-  std::function<netboot::BootResult(const netboot::BootServerConfig&, DisplayOperations&,
-                                    const StopRequest*)>
-      main_board_server;
+  // When empty, a boot server of the run's own serves the main board, on the sockets handed to
+  // run_program or on sockets it opens; a fleet hands in its shared server.
+  MainBoardServer main_board_server;
+};
+
+// One board's part of a run as the operator saw it.
+struct BoardRun {
+  bool attempted = false;
+  std::string status;  // what its status showed at the end ("DONE!", "ERR_PGM02", "Updating...")
+  std::chrono::milliseconds duration{0};
 };
 
 struct ProgramReport {
   std::array<link::DownloadResult, channel_board_count> channels{};  // ok = programmed
-  netboot::BootResult main = netboot::BootResult::ok;                // boot server result
-  bool main_attempted = false;
-  bool stopped = false;  // the stop request ended the run early
-  // How long each board took, channel boards 1..4 then the main board; 0 when not attempted.
-  std::array<std::chrono::milliseconds, board_count> durations{};
+  netboot::BootReport main{netboot::BootResult::ok, netboot::BootEnd::running, 0, {}};
+  std::array<BoardRun, board_count> boards{};  // channel boards 1..4, then the main board
+  bool stopped = false;                        // the stop request ended the run early
+  bool main_attempted() const { return boards[main_board].attempted; }
   bool all_programmed() const;
 };
 
-// The Program button (control 1011). Uses the open command link for the channel boards, and
-// reads `stop` between boards, during the pauses and inside the download and the boot server.
-// The boot server runs on `boot_sockets` when the pre-flight bound them (see preflight.h), so
-// the ports it found free are still this run's; otherwise it opens its own.
-ProgramReport run_program(const ProgramRequest& request, DisplayOperations& display,
+// The box a main board's boot that ended this way shows (caption "Error", owned by no window);
+// none after the last ACK, a stop, or an end the operator cannot act on.
+std::optional<Box> boot_end_box(netboot::BootEnd end);
+
+// Program on a connected device. Uses the open command link for the channel boards, and reads
+// `stop` between boards, during the pauses and inside the download and the boot server. The
+// boot server runs on `boot_sockets` when the pre-flight bound them (see preflight.h), so the
+// ports it found free are still this run's; otherwise it opens its own.
+ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
                           link::CommandLink& link, const ProgramSettings& settings,
                           const StopRequest* stop,
                           std::optional<netboot::BootSockets> boot_sockets = std::nullopt);

@@ -38,9 +38,9 @@ unsigned broadcast_ip_reset(const netboot::MacAddress& mac,
   return sent;
 }
 
-unsigned run_reset_ip(std::string_view mac_text, DisplayOperations& display,
+unsigned run_reset_ip(const netboot::MacAddress& mac, CommandEvents& events,
                       const ResetIpSettings& settings) {
-  const netboot::MacAddress mac = mac_check(mac_text, display);
+  mac_check(mac, events);
   unsigned sent = 0;
   if (const std::optional<SocketLibrary> library = SocketLibrary::start()) {
     std::error_code error;
@@ -48,10 +48,10 @@ unsigned run_reset_ip(std::string_view mac_text, DisplayOperations& display,
     if (!error) sent = broadcast_ip_reset(mac, addresses, settings.port, settings.log);
   }
   if (sent > 0) {
-    display.message_box("IP Reset Packet sent!", "Reset", MessageIcon::information);
+    events.box({"Reset", "IP Reset Packet sent!", MessageIcon::information});
   } else {
-    display.message_box("IP Reset Packet not sent: no network interface could send it.", "Reset",
-                        MessageIcon::warning);
+    events.box({"Reset", "IP Reset Packet not sent: no network interface could send it.",
+                MessageIcon::warning});
   }
   return sent;
 }

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "display/display_operations.h"
+#include "display/command_events.h"
 #include "netboot/boot_trigger.h"
 #include "platform/host_addresses.h"
 #include "platform/log_sink.h"
@@ -36,10 +36,10 @@ unsigned broadcast_ip_reset(const netboot::MacAddress& mac,
                             const std::vector<HostAddress>& addresses,
                             std::uint16_t port = ip_reset_port, const LogSink& log = {});
 
-// The Reset IP Address button (control 1043), with the text of the MAC field: the MAC check, the
-// broadcast from every host address, then "IP Reset Packet sent!" when at least one address sent
-// it, or a warning that none could. Returns the number of addresses that sent.
-unsigned run_reset_ip(std::string_view mac_text, DisplayOperations& display,
+// Reset IP Address: the MAC check, the broadcast from every host address, then "IP Reset Packet
+// sent!" when at least one address sent it, or a warning that none could. Returns the number of
+// addresses that sent.
+unsigned run_reset_ip(const netboot::MacAddress& mac, CommandEvents& events,
                       const ResetIpSettings& settings = {});
 
 }  // namespace vexa::commands

@@ -2,7 +2,10 @@
 // Texts and defaults the main dialog starts with, shared by the dialog and the command-line
 // program (which plays the same dialog without a window).
 
+#include <array>
 #include <string_view>
+
+#include "display/command_events.h"
 
 namespace vexa::texts {
 
@@ -13,6 +16,10 @@ inline constexpr std::string_view about_notice_line =
     "Copyright (C) 2026 VEXA. All rights reserved.";
 inline constexpr std::string_view about_menu_item = "&About Fennick";
 inline constexpr std::string_view sockets_init_failed = "Windows sockets initialization failed.";
+
+// The caption of each board's row, by board.
+inline constexpr std::array<std::string_view, board_count> board_captions{
+    "CHANNEL 1", "CHANNEL 2", "CHANNEL 3", "CHANNEL 4", "MAIN"};
 
 inline constexpr std::string_view default_device_ip = "192.168.1.200";
 inline constexpr std::string_view default_local_ip = "192.168.1.1";

@@ -1,6 +1,6 @@
 #pragma once
 // The file-open dialog behind the two Browse buttons: only the way a person picks a path. What
-// the program makes of the path is decided by choose_image() (app/file_selection.h).
+// the program makes of the path is decided by choose_image() (commands/image_selection.h).
 
 #include <filesystem>
 #include <optional>

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/qt/command_line.h"
-#include "app/qt/fennick_app.h"
+#include "app/qt/application.h"
 
 namespace {
 
@@ -37,6 +37,6 @@ int main(int argc, char* argv[]) {
     print(stderr, options.output);
     return usage_error_status;
   }
-  vexa::gui::CFennickApp program({vexa::gui::DiagnosticSettings::defaultFile(), options.verbose});
+  vexa::gui::Application program({vexa::gui::DiagnosticSettings::defaultFile(), options.verbose});
   return program.InitInstance() ? 0 : 1;
 }

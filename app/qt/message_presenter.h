@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "display/display_operations.h"
+#include "app/display_operations.h"
 
 class QWidget;
 

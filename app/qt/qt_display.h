@@ -15,8 +15,8 @@
 
 #include "app/qt/message_presenter.h"
 #include "app/qt/ui_dispatcher.h"
-#include "display/control_ids.h"
-#include "display/display_operations.h"
+#include "app/control_ids.h"
+#include "app/display_operations.h"
 
 class QLabel;
 class QProgressBar;

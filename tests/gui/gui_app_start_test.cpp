@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#include "app/qt/fennick_app.h"
+#include "app/qt/application.h"
 #include "gui_test_support.h"
 #include "platform/socket_library.h"
 
 using vexa::MessageIcon;
 using vexa::SocketLibrary;
-using vexa::gui::CFennickApp;
-using vexa::gui::CFennickDlg;
+using vexa::gui::Application;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::whenShown;
 
@@ -24,11 +24,11 @@ class AppStartTest : public QObject {
   void without_sockets_it_warns_and_shows_no_dialog() {
     SocketLibrary::fail_starts_for_testing(true);
     BoxRecorder boxes;
-    CFennickApp program;
+    Application program;
     program.setMessagePresenter(boxes.presenter());
     bool dialog_shown = false;
     const auto close_dialog =
-        whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
+        whenShown([] { return qobject_cast<MainDialog*>(QApplication::activeModalWidget()); },
                   [&](QWidget* dialog) {
                     dialog_shown = true;
                     dialog->close();
@@ -46,13 +46,13 @@ class AppStartTest : public QObject {
 
   void it_shows_the_main_dialog_modally_with_sockets_started() {
     BoxRecorder boxes;
-    CFennickApp program;
+    Application program;
     program.setMessagePresenter(boxes.presenter());
     const int references_before = SocketLibrary::references();
     int references_while_shown = -1;
     QString caption;
     const auto close_dialog =
-        whenShown([] { return qobject_cast<CFennickDlg*>(QApplication::activeModalWidget()); },
+        whenShown([] { return qobject_cast<MainDialog*>(QApplication::activeModalWidget()); },
                   [&](QWidget* dialog) {
                     references_while_shown = SocketLibrary::references();
                     caption = dialog->windowTitle();

@@ -10,13 +10,13 @@
 #include <chrono>
 #include <thread>
 
-#include "display/control_ids.h"
+#include "app/control_ids.h"
 #include "gui_test_support.h"
 
 using vexa::DisplayOperations;
 using vexa::MessageIcon;
 using vexa::StopRequest;
-using vexa::gui::CFennickDlg;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::clickThroughWindow;
 using vexa::gui::testing::whenShown;
 
@@ -33,12 +33,12 @@ Qt::CursorShape pointerAt(const QWidget& dialog, QPoint point) {
   return widget == nullptr ? Qt::ArrowCursor : widget->cursor().shape();
 }
 
-QPoint middleOf(const CFennickDlg& dialog, const QWidget& control) {
+QPoint middleOf(const MainDialog& dialog, const QWidget& control) {
   return control.mapTo(&dialog, control.rect().center());
 }
 
 // The controls an operator can point at: the template's and the status bar.
-std::vector<const QWidget*> pointable(const CFennickDlg& dialog) {
+std::vector<const QWidget*> pointable(const MainDialog& dialog) {
   std::vector<const QWidget*> all(dialog.controls().begin(), dialog.controls().end());
   all.push_back(dialog.control(59393));
   return all;
@@ -52,7 +52,7 @@ QWidget* shownMessageBox() {
 }
 
 // A command that waits, at most about `generous_ms`, for the test to let it go, then shows a box.
-CFennickDlg::Command heldCommand(const std::atomic<bool>& release) {
+MainDialog::Command heldCommand(const std::atomic<bool>& release) {
   return [&release](DisplayOperations& display, const StopRequest&) {
     for (int waited_ms = 0; waited_ms < generous_ms && !release; ++waited_ms)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -67,7 +67,7 @@ class BusyWindowTest : public QObject {
 
  private slots:
   void the_wait_cursor_shows_until_the_command_and_its_box_end() {
-    CFennickDlg dialog;  // the real message box, dismissed below as an operator would
+    MainDialog dialog;  // the real message box, dismissed below as an operator would
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QWidget* mac = dialog.control(vexa::control::mac_field);
@@ -111,7 +111,7 @@ class BusyWindowTest : public QObject {
   }
 
   void a_second_command_finds_the_window_busy_again() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     vexa::gui::testing::BoxRecorder boxes;
     dialog.setMessagePresenter(boxes.presenter());
     dialog.show();

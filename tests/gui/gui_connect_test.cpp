@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/qt/dialog_status_bar.h"
-#include "display/control_ids.h"
+#include "app/control_ids.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
 #include "tests/support/sim_fixture.h"
@@ -20,7 +20,7 @@
 
 using namespace std::chrono_literals;
 using vexa::MessageIcon;
-using vexa::gui::CFennickDlg;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::controlAs;
 using vexa::testing::Suite;
@@ -58,7 +58,7 @@ class DialogUnderTest {
     return QTest::qWaitFor([this] { return !dialog.commandRunning(); }, generous_ms);
   }
 
-  CFennickDlg dialog;
+  MainDialog dialog;
   BoxRecorder boxes;
 };
 
@@ -125,7 +125,7 @@ class ConnectTest : public QObject {
       QVERIFY(sim != nullptr);
     }
     DialogUnderTest under_test(net(block), 500ms);
-    CFennickDlg& dialog = under_test.dialog;
+    MainDialog& dialog = under_test.dialog;
     for (int click = 0; click < clicks; ++click) {
       if (click == 1) {  // leave traces of a run for the disconnect to clear
         dialog.display().set_progress(2, 60);
@@ -161,7 +161,7 @@ class ConnectTest : public QObject {
 
   void the_window_takes_no_input_while_the_attempt_runs() {
     DialogUnderTest under_test(net(no_input_while_running), 1500ms);  // nobody at this address
-    CFennickDlg& dialog = under_test.dialog;
+    MainDialog& dialog = under_test.dialog;
     auto* reset_ip = controlAs<QPushButton>(dialog, 1043);
     auto* mac = controlAs<QLineEdit>(dialog, 1024);
     const QString mac_before = mac->text();
@@ -197,7 +197,7 @@ class ConnectTest : public QObject {
     QFETCH(bool, by_escape);
     QFETCH(bool, stop);
     DialogUnderTest under_test(net(block), 1500ms);
-    CFennickDlg& dialog = under_test.dialog;
+    MainDialog& dialog = under_test.dialog;
     int questions = 0;
     dialog.setStopConfirmation([&] {
       ++questions;

@@ -17,13 +17,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/qt/about_dlg.h"
+#include "app/qt/about_dialog.h"
 #include "app/qt/diagnostic_log.h"
 #include "gui_test_support.h"
 
 namespace fs = std::filesystem;
-using vexa::gui::CAboutDlg;
-using vexa::gui::CFennickDlg;
+using vexa::gui::AboutDialog;
+using vexa::gui::MainDialog;
 using vexa::gui::DiagnosticLog;
 using vexa::gui::DiagnosticSettings;
 
@@ -104,7 +104,7 @@ constexpr int generous_ms = 10000;
 
 // A command whose command link writes a diagnostic line ("send failed: ..." for a destination
 // that is no address), then shows a box that tells the outcome.
-CFennickDlg::Command sendFailure(CFennickDlg& dialog) {
+MainDialog::Command sendFailure(MainDialog& dialog) {
   return [&dialog](vexa::DisplayOperations& display, const vexa::StopRequest&) {
     const vexa::link::LinkSendResult sent = dialog.commandLink().send("no address");
     display.message_box(sent == vexa::link::LinkSendResult::failed ? "not sent" : "sent", "Test",
@@ -210,7 +210,7 @@ class DiagnosticLogTest : public QObject {
     QFETCH(bool, echo);
     const Scratch scratch;
     const fs::path file = scratch.path() / "vexa-update.log";
-    CFennickDlg dialog(DiagnosticSettings{file, echo});
+    MainDialog dialog(DiagnosticSettings{file, echo});
     vexa::gui::testing::BoxRecorder boxes;
     dialog.setMessagePresenter(boxes.presenter());
     bool ended = false;
@@ -269,7 +269,7 @@ class DiagnosticLogTest : public QObject {
     QVERIFY(fs::is_empty(scratch.path() / "folder"));
 
     // The dialog works as ever with such a log: a command's lines go nowhere, quietly.
-    CFennickDlg dialog(DiagnosticSettings{file});
+    MainDialog dialog(DiagnosticSettings{file});
     vexa::gui::testing::BoxRecorder boxes;
     dialog.setMessagePresenter(boxes.presenter());
     QVERIFY(dialog.runCommand(sendFailure(dialog)));
@@ -289,14 +289,14 @@ class DiagnosticLogTest : public QObject {
     QFETCH(QString, file);
     QFETCH(QString, shown);
     // As the dialog opens it (F1, the context menu): with the dialog's own log file.
-    CFennickDlg dialog(DiagnosticSettings{file.toStdString()});
+    MainDialog dialog(DiagnosticSettings{file.toStdString()});
     QCOMPARE(QString::fromStdString(dialog.diagnosticLogFile().string()), file);
     QString named;
     bool read_only = false;
     const auto read_about = vexa::gui::testing::whenShown(
-        [] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+        [] { return qobject_cast<AboutDialog*>(QApplication::activeModalWidget()); },
         [&](QWidget* box) {
-          const QLineEdit* field = qobject_cast<CAboutDlg*>(box)->logFileField();
+          const QLineEdit* field = qobject_cast<AboutDialog*>(box)->logFileField();
           named = field->text();
           read_only = field->isReadOnly();
           QTest::keyClick(box, Qt::Key_Escape);

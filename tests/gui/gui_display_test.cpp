@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/qt/dialog_status_bar.h"
-#include "display/control_ids.h"
+#include "app/control_ids.h"
 #include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
@@ -20,7 +20,7 @@ using vexa::DisplayOperations;
 using vexa::MessageIcon;
 using vexa::MessageOwner;
 using vexa::StopRequest;
-using vexa::gui::CFennickDlg;
+using vexa::gui::MainDialog;
 using vexa::gui::MessageRequest;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::controlAs;
@@ -55,7 +55,7 @@ class DisplayTest : public QObject {
     QFETCH(int, value);
     QFETCH(bool, left_filled);
     QFETCH(bool, right_filled);
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* bar = controlAs<QProgressBar>(dialog, 1047);
@@ -70,7 +70,7 @@ class DisplayTest : public QObject {
   }
 
   void operations_reach_controls_by_board_and_id() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     DisplayOperations& display = dialog.display();
     display.set_status_label(2, "BRD_TIMEOUT");
     display.set_status_pane(0, "Idle....");
@@ -95,7 +95,7 @@ class DisplayTest : public QObject {
   }
 
   void a_command_on_the_worker_reaches_the_controls_in_order() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     BoxRecorder boxes;
     dialog.setMessagePresenter(boxes.presenter());
     std::string read_back;
@@ -130,7 +130,7 @@ class DisplayTest : public QObject {
   }
 
   void a_message_box_holds_the_command_until_dismissed() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     std::atomic<bool> past_box{false};
     bool past_box_while_up = true;
     dialog.setMessagePresenter([&](QWidget*, const MessageRequest&) {
@@ -150,7 +150,7 @@ class DisplayTest : public QObject {
   }
 
   void closing_the_dialog_never_leaves_the_command_waiting() {
-    auto dialog = std::make_unique<CFennickDlg>();
+    auto dialog = std::make_unique<MainDialog>();
     bool presenter_called = false;
     dialog->setMessagePresenter([&](QWidget*, const MessageRequest&) { presenter_called = true; });
     std::atomic<bool> about_to_wait{false};

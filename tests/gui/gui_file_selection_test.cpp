@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "display/control_ids.h"
+#include "app/control_ids.h"
 #include "gui_test_support.h"
 #include "tests/support/working_directory.h"
 
 namespace fs = std::filesystem;
 using vexa::MessageIcon;
-using vexa::gui::CFennickDlg;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::controlAs;
 using vexa::gui::testing::whenShown;
@@ -62,14 +62,14 @@ class StartedWithImages {
     makeFile(folder.path() / "VEXAmain_old.bin", 100000);
     makeFile(folder.path() / "VEXAchan_old.bin", 10);
     inside_.emplace(folder.path());
-    dialog_ = std::make_unique<CFennickDlg>();
+    dialog_ = std::make_unique<MainDialog>();
     dialog_->setMessagePresenter(boxes.presenter());
     for (const int id : {browse_main, main_field, browse_channel, channel_field})
       dialog_->control(id)->setEnabled(true);
     dialog_->show();
   }
 
-  CFennickDlg& dialog() { return *dialog_; }
+  MainDialog& dialog() { return *dialog_; }
   QString fieldText(int id) const { return controlAs<QLineEdit>(*dialog_, id)->text(); }
   QString mainPath() const { return shown(dialog_->imagePaths().main); }
   QString channelPath() const { return shown(dialog_->imagePaths().channel); }
@@ -81,7 +81,7 @@ class StartedWithImages {
 
  private:
   std::optional<WorkingDirectory> inside_;
-  std::unique_ptr<CFennickDlg> dialog_;  // goes first, while the folder is still there
+  std::unique_ptr<MainDialog> dialog_;  // goes first, while the folder is still there
 };
 
 // What the file-open dialog looked like when it came up, and whether it went away again.
@@ -131,7 +131,7 @@ class FileSelectionTest : public QObject {
     makeFile(folder.path() / "VEXAchan_v3.bin", 0);
     const WorkingDirectory inside(folder.path());
 
-    const CFennickDlg dialog;
+    const MainDialog dialog;
 
     QVERIFY(!dialog.isVisible());
     QCOMPARE(controlAs<QLineEdit>(dialog, main_field)->text(),

@@ -10,27 +10,27 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/qt/about_dlg.h"
+#include "app/qt/about_dialog.h"
 #include "app/qt/ip_address_edit.h"
 #include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
-using vexa::gui::CAboutDlg;
-using vexa::gui::CFennickDlg;
+using vexa::gui::AboutDialog;
+using vexa::gui::MainDialog;
 using vexa::gui::IpAddressEdit;
 using vexa::gui::testing::controlAs;
 using vexa::gui::testing::whenShown;
 
 namespace {
 
-QWidget* focusTarget(const CFennickDlg& dialog, int id) {
+QWidget* focusTarget(const MainDialog& dialog, int id) {
   if (auto* address = controlAs<IpAddressEdit>(dialog, id)) return address->octetField(2);
   return dialog.control(id);
 }
 
 // Shows the dialog and runs it modally, as the program does, with `action` sent in once it is
 // up. Returns the result it closed with, or -1 when it did not close.
-int runModal(CFennickDlg& dialog, const std::function<void()>& action) {
+int runModal(MainDialog& dialog, const std::function<void()>& action) {
   dialog.show();
   if (!QTest::qWaitForWindowActive(&dialog)) return -1;
   bool closed = false;
@@ -57,7 +57,7 @@ class KeysAndClosingTest : public QObject {
   }
   void enter_on_a_push_button_clicks_it() {
     QFETCH(int, key);
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto* reset_ip = controlAs<QPushButton>(dialog, 1043);
@@ -79,7 +79,7 @@ class KeysAndClosingTest : public QObject {
   void enter_outside_a_push_button_ends_the_dialog() {
     QFETCH(int, focus);
     QFETCH(int, key);
-    CFennickDlg dialog;
+    MainDialog dialog;
     const int result = runModal(dialog, [&] {
       QWidget* target = focusTarget(dialog, focus);
       target->setFocus();
@@ -96,7 +96,7 @@ class KeysAndClosingTest : public QObject {
   }
   void escape_and_the_close_box_end_the_dialog() {
     QFETCH(bool, by_escape);
-    CFennickDlg dialog;
+    MainDialog dialog;
     const int result = runModal(dialog, [&] {
       if (by_escape) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -109,16 +109,16 @@ class KeysAndClosingTest : public QObject {
   }
 
   void f1_opens_a_fresh_about_box_each_time() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     for (int time = 0; time < 2; ++time) {
-      QPointer<CAboutDlg> about;
+      QPointer<AboutDialog> about;
       QString caption;
       const auto close_about =
-          whenShown([] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+          whenShown([] { return qobject_cast<AboutDialog*>(QApplication::activeModalWidget()); },
                     [&](QWidget* box) {
-                      about = qobject_cast<CAboutDlg*>(box);
+                      about = qobject_cast<AboutDialog*>(box);
                       caption = box->windowTitle();
                       QTest::keyClick(box, Qt::Key_Escape);
                     });
@@ -130,7 +130,7 @@ class KeysAndClosingTest : public QObject {
   }
 
   void the_context_menu_offers_the_about_box() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QString item;
@@ -144,7 +144,7 @@ class KeysAndClosingTest : public QObject {
                     QTest::keyClick(menu, Qt::Key_Return);
                   });
     const auto close_about =
-        whenShown([] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+        whenShown([] { return qobject_cast<AboutDialog*>(QApplication::activeModalWidget()); },
                   [&](QWidget* box) {
                     caption = box->windowTitle();
                     QTest::keyClick(box, Qt::Key_Escape);

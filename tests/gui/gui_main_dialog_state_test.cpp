@@ -13,11 +13,11 @@
 #include "app/qt/dialog_status_bar.h"
 #include "app/qt/ip_address_edit.h"
 #include "app/qt/qt_text.h"
-#include "display/control_ids.h"
+#include "app/control_ids.h"
 #include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
-using vexa::gui::CFennickDlg;
+using vexa::gui::MainDialog;
 using vexa::gui::DialogStatusBar;
 using vexa::gui::IpAddressEdit;
 using vexa::gui::testing::controlAs;
@@ -34,7 +34,7 @@ int owningControlId(const QWidget* widget) {
 }
 
 // The dialog's children that accessibility tools take for a status bar.
-std::vector<QAccessibleInterface*> accessibleStatusBars(const CFennickDlg& dialog) {
+std::vector<QAccessibleInterface*> accessibleStatusBars(const MainDialog& dialog) {
   std::vector<QAccessibleInterface*> found;
   for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child);
@@ -91,7 +91,7 @@ class MainDialogStateTest : public QObject {
     QFETCH(int, id);
     QFETCH(QString, text);
     // Before the first show, too: the template's "NOT FOUND" must never reach the screen.
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     QVERIFY(dialog.control(id) != nullptr);
     QCOMPARE(textOf(dialog.control(id)), text);
   }
@@ -107,12 +107,12 @@ class MainDialogStateTest : public QObject {
   void controls_start_enabled_or_disabled() {
     QFETCH(int, id);
     QFETCH(bool, enabled);
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     QCOMPARE(dialog.control(id)->isEnabled(), enabled);
   }
 
   void window_is_a_fixed_size_with_caption_and_minimise_only() {
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("VEXA Firmware Update Utility v2.0"));
     const QSize client = dialog.dialogUnits().size(385, 224);
     QCOMPARE(dialog.minimumSize(), client);
@@ -123,7 +123,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void bars_stand_empty_and_panes_read_not_connected() {
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     for (const vexa::BoardRow& row : vexa::board_rows) {
       const auto* bar = controlAs<QProgressBar>(dialog, row.progress_bar);
       QVERIFY(bar != nullptr);
@@ -137,7 +137,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void controls_are_reachable_by_id() {
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     for (const int id : {1000, 1010, 1011, 1012, 1013, 1014, 1024, 1040, 1041, 1042,
                          1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1051, 1053}) {
       const QWidget* control = dialog.control(id);
@@ -169,7 +169,7 @@ class MainDialogStateTest : public QObject {
     QFETCH(QString, text);
     QFETCH(int, id);
     QFETCH(QRect, units);
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     const QWidget* control = dialog.control(id);
     for (const QWidget* candidate : dialog.controls()) {
       if (control == nullptr && textOf(candidate) == text) control = candidate;
@@ -181,7 +181,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void accessibility_tools_find_the_status_bar_and_read_its_panes() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const std::vector<QAccessibleInterface*> bars = accessibleStatusBars(dialog);
@@ -198,7 +198,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void status_bar_runs_along_the_foot_without_covering_a_control() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const DialogStatusBar& bar = dialog.statusBar();
@@ -217,7 +217,7 @@ class MainDialogStateTest : public QObject {
   // Each control that takes input is what a click on its middle finds: no group box or label
   // made after it lies in the way.
   void a_click_reaches_every_control_that_takes_input() {
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     for (const int id : {1024, 1041, 1040, 1000, 1010, 1011, 1013, 1012, 1014, 1043}) {
       const QWidget* hit = dialog.childAt(dialog.control(id)->geometry().center());
       const QString under = hit == nullptr ? QStringLiteral("nothing") : hit->objectName();
@@ -226,7 +226,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void no_push_button_is_a_default_button() {
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     const auto buttons = dialog.findChildren<QPushButton*>();
     QCOMPARE(buttons.size(), 5);
     for (const QPushButton* button : buttons) {
@@ -236,7 +236,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void focus_chain_follows_template_order() {
-    const CFennickDlg dialog;
+    const MainDialog dialog;
     QList<int> order;
     const QWidget* widget = &dialog;
     do {
@@ -251,7 +251,7 @@ class MainDialogStateTest : public QObject {
   }
 
   void tab_visits_the_enabled_tab_stops_in_order() {
-    CFennickDlg dialog;
+    MainDialog dialog;
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QCOMPARE(owningControlId(QApplication::focusWidget()), 1024);

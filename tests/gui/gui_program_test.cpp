@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/qt/dialog_status_bar.h"
-#include "display/control_ids.h"
+#include "app/control_ids.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
 #include "tests/support/fake_clock.h"
@@ -30,7 +30,7 @@
 
 using namespace std::chrono_literals;
 using vexa::MessageIcon;
-using vexa::gui::CFennickDlg;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::BoxRecorder;
 using vexa::gui::testing::controlAs;
 namespace control = vexa::control;
@@ -169,7 +169,7 @@ class ProgramRig {
   LogRecorder log;
   vexa::testing::FakeClock clock;
   vexa::commands::ProgramSettings settings;
-  CFennickDlg dialog;  // after the folder: its start-up scan looks there
+  MainDialog dialog;  // after the folder: its start-up scan looks there
   bool exposed = false;
 };
 

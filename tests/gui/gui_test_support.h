@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/qt/fennick_dlg.h"
+#include "app/qt/main_dialog.h"
 #include "app/qt/message_presenter.h"
 #include "tests/support/test_network.h"
 
@@ -70,14 +70,14 @@ class BoxRecorder {
 }
 
 template <typename Widget>
-Widget* controlAs(const CFennickDlg& dialog, int id) {
+Widget* controlAs(const MainDialog& dialog, int id) {
   return qobject_cast<Widget*>(dialog.control(id));
 }
 
 // Clicks the middle of a control through the dialog's window, so the click finds its target by
 // position as an operator's click does, instead of being handed to the control. The dialog must
 // be shown.
-inline void clickThroughWindow(CFennickDlg& dialog, int id) {
+inline void clickThroughWindow(MainDialog& dialog, int id) {
   const QWidget* control = dialog.control(id);
   QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                     control->mapTo(&dialog, control->rect().center()));

@@ -10,7 +10,7 @@
 
 #include "link/channel_frames.h"
 #include "sim/sim_device.h"
-#include "tests/support/recording_display.h"
+#include "tests/support/recording_events.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vexa::testing::pattern;
-using vexa::testing::RecordingDisplay;
+using vexa::testing::RecordingEvents;
 using vexa::testing::Suite;
 using vexa::testing::TempImage;
 using vexa::testing::test_net;
@@ -55,19 +55,20 @@ struct Rig {
   }
 
   // Runs the download as the Program command does: its progress moves the board's bar on the
-  // recording display (then calls `on_progress`), and its own error text goes into the board's
-  // status label.
+  // recorder (then calls `on_progress`), and its own error text is the board's end.
   DownloadResult download(const std::filesystem::path& image, std::uint32_t board = 0,
                           const StopRequest* stop = nullptr,
                           const std::function<void(unsigned)>& on_progress = {}) {
     const DownloadOutcome outcome = download_channel_board(
         link, {device_ip, image, board},
         [&](unsigned position) {
-          display.set_progress(board, position);
+          display.board_progress(board, position);
           if (on_progress) on_progress(position);
         },
         stop);
-    if (!outcome.label.empty()) display.set_status_label(board, outcome.label);
+    if (!outcome.label.empty()) {
+      display.board_end({board, link::code_of(outcome.result), outcome.label});
+    }
     return outcome.result;
   }
 
@@ -81,7 +82,7 @@ struct Rig {
   std::string device_ip;
   sim::SimDevice sim;
   CommandLink link;
-  RecordingDisplay display;
+  RecordingEvents display;
 };
 
 std::vector<std::string> progress_events(std::uint64_t size, unsigned board = 0) {

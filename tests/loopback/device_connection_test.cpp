@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <mutex>
 
-#include "display/control_ids.h"
 #include "sim/sim_device.h"
-#include "tests/support/recording_display.h"
+#include "tests/support/recording_events.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/test_network.h"
 
@@ -19,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vexa::link;
-using vexa::testing::RecordingDisplay;
+using vexa::testing::RecordingEvents;
 using vexa::testing::Suite;
 using vexa::testing::test_net;
 using vexa::testing::TestNet;
@@ -35,30 +34,17 @@ enum Block : unsigned {
 
 const std::vector<std::string> connected_events{
     "box Device Status|Device Found|information",
-    "text 1000 Disconnect Device",
-    "enable 1010",
-    "enable 1011",
-    "enable 1012",
-    "enable 1014",
-    "enable 1013",
-    "disable 1040",
-    "disable 1041",
-    "disable 1024",
+    "connection connected",
     "pane 0 Idle....",
     "pane 1 TTD 000.000 sec",
 };
 
 const std::vector<std::string> no_device_events{
     "box Device Status|ERR_PGM00 : No Device Found|error",
-    "text 1000 Connect Ethernet",
-    "disable 1010",
-    "disable 1011",
-    "disable 1012",
-    "disable 1014",
-    "disable 1013",
+    "connection no_device",
 };
 
-// One simulated device, one host-side link and a recording display.
+// One simulated device, one host-side link and a recorder of the command's events.
 struct Bench {
   explicit Bench(const TestNet& net, sim::LinkFaults faults = {})
       : device_ip(net.device_text()),
@@ -75,8 +61,8 @@ struct Bench {
             vexa::testing::test_port(device_port)),
         connection(link) {}
 
-  // A click on the Connect button, with the Device IP Address field holding `device_ip`.
-  ConnectOutcome click() { return connection.on_connect_button(device_ip, display); }
+  // A press of Connect, looking for the device at `device_ip`.
+  ConnectOutcome click() { return connection.toggle(*Ipv4Address::parse(device_ip), display); }
 
   bool logged(std::string_view line) {
     const std::lock_guard lock(mutex);
@@ -89,7 +75,7 @@ struct Bench {
   std::vector<std::string> log;
   CommandLink link;
   DeviceConnection connection;
-  RecordingDisplay display;
+  RecordingEvents display;
 };
 
 TEST(DeviceConnection, FindsTheDeviceThenDisconnectsWithoutTraffic) {
@@ -108,15 +94,7 @@ TEST(DeviceConnection, FindsTheDeviceThenDisconnectsWithoutTraffic) {
   EXPECT_EQ(bench.click(), ConnectOutcome::disconnected);
   const std::vector<std::string> disconnected{
       "box Device Status|Device Disconnected|information",
-      "text 1000 Connect Device",
-      "disable 1010",
-      "disable 1011",
-      "disable 1012",
-      "disable 1014",
-      "disable 1013",
-      "enable 1040",
-      "enable 1041",
-      "enable 1024",
+      "connection disconnected",
       "progress 0 0",
       "label 0 ",
       "progress 1 0",

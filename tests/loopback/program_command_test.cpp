@@ -1,5 +1,5 @@
-// The Program command against the simulated device on loopback, watched through a recording
-// display. Each test has a block of its own (see test_network.h). The command is given a fake
+// The Program command against the simulated device on loopback, watched through a recorder of
+// its events. Each test has a block of its own (see test_network.h). The command is given a fake
 // clock: its one-second pauses cost no real time, and the times it shows are exact.
 
 #include "commands/program_command.h"
@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "display/control_ids.h"
 #include "sim/sim_device.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/recording_display.h"
+#include "tests/support/recording_events.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
@@ -25,7 +24,7 @@ using namespace std::chrono_literals;
 using link::DownloadResult;
 using vexa::testing::FakeClock;
 using vexa::testing::pattern;
-using vexa::testing::RecordingDisplay;
+using vexa::testing::RecordingEvents;
 using vexa::testing::Suite;
 using vexa::testing::test_net;
 using vexa::testing::test_port;
@@ -57,9 +56,9 @@ struct Update {
         }()),
         link([](std::string_view) {}, test_port(link::device_port)) {
     std::filesystem::create_directories(folder);
-    request.mac = net.mac_text();
-    request.device_ip = net.device_text();
-    request.local_ip = net.host_text();
+    request.mac = net.mac();
+    request.device = net.device();
+    request.local = net.host();
     request.channel_image = folder / "VEXAchan.bin";
     request.main_image = folder / "VEXAmain.bin";
     write_file(request.channel_image, channel_image);
@@ -80,7 +79,7 @@ struct Update {
   std::vector<std::uint8_t> channel_image;
   std::vector<std::uint8_t> main_image;
   FakeClock clock;
-  RecordingDisplay display;
+  RecordingEvents display;
   sim::SimDevice sim;
   link::CommandLink link;
   ProgramRequest request;
@@ -158,7 +157,7 @@ TEST(ProgramCommand, ASilentBoardTimesOutAndTheNextFollowsASecondLater) {
   const ProgramReport report = update.run();
   EXPECT_EQ(report.channels, (std::array{DownloadResult::ok, DownloadResult::no_reply,
                                          DownloadResult::ok, DownloadResult::ok}));
-  EXPECT_EQ(report.main, netboot::BootResult::ok);
+  EXPECT_EQ(report.main.result, netboot::BootResult::ok);
 
   const std::vector<std::string> events = update.display.events();
   const auto timeout = std::find(events.begin(), events.end(), "label 1 BRD_TIMEOUT");
@@ -189,16 +188,22 @@ TEST(ProgramCommand, EveryChannelBoardFailingStillEndsInTheSuccessBox) {
     EXPECT_NE(
         std::find(events.begin(), events.end(), "label " + std::to_string(board) + " ERR_PGM02"),
         events.end());
+    // The end is told typed and kept in the report, whatever a front end makes of it.
+    EXPECT_EQ(update.display.ends()[board], (testing::RecordedEnd{board, 1, "ERR_PGM02"}));
+    EXPECT_EQ(report.boards[board].status, "ERR_PGM02");
+    EXPECT_TRUE(report.boards[board].attempted);
   }
+  EXPECT_EQ(update.display.ends().back(), (testing::RecordedEnd{main_board, 0, "DONE!"}));
   EXPECT_EQ(events.back(), "box Program|Code Download Successful|information");
   EXPECT_EQ(events[events.size() - 2], "pane 0 MAIN BOARD Programmed Succesfully");
 }
 
 TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
   Update update(failing_main_board);
-  update.request.local_ip = "10.254.254.254";  // no interface holds it
+  update.request.local = {10, 254, 254, 254};  // no interface holds it
   const ProgramReport report = update.run();
-  EXPECT_NE(report.main, netboot::BootResult::ok);
+  EXPECT_EQ(report.main.result, netboot::BootResult::bootp_socket);
+  EXPECT_EQ(report.main.end, netboot::BootEnd::sockets_failed);
   const std::vector<std::string> events = update.display.events();
   const std::vector<std::string> tail(events.end() - 5, events.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
@@ -208,12 +213,12 @@ TEST(ProgramCommand, AFailedMainBoardShowsErrorAndNoBox) {
 
 TEST(ProgramCommand, AnInvalidMacIsWarnedAboutAndTheRunGoesOn) {
   Update update(invalid_mac);
-  update.request.mac = "00-00-00-00-00-00";
+  update.request.mac = {};
   const ProgramReport report = update.run();
   EXPECT_EQ(update.display.messages().front(), "Error|Invalid MAC Address|error");
   EXPECT_EQ(report.channels, (std::array{DownloadResult::ok, DownloadResult::ok, DownloadResult::ok,
                                          DownloadResult::ok}));
-  EXPECT_TRUE(report.main_attempted);
+  EXPECT_TRUE(report.main_attempted());
 }
 
 TEST(ProgramCommand, AStopRequestDuringAPauseEndsTheRunBeforeTheNextBoard) {
@@ -222,7 +227,7 @@ TEST(ProgramCommand, AStopRequestDuringAPauseEndsTheRunBeforeTheNextBoard) {
   update.display.when("pane 0 CHANNEL 1 BOARD Programmed Succesfully", [&] { stop.raise(); });
   const ProgramReport report = update.run(&stop);
   EXPECT_TRUE(report.stopped);
-  EXPECT_FALSE(report.main_attempted);
+  EXPECT_FALSE(report.main_attempted());
   EXPECT_FALSE(report.all_programmed());
   // The pause was handed the stop request, so it was cut short: the clock did not move.
   EXPECT_EQ(update.clock.pauses(), std::vector<std::chrono::milliseconds>{1000ms});

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/elapsed_time.h"
-#include "tests/support/recording_display.h"
+#include "tests/support/recording_events.h"
 
 namespace vexa::commands {
 namespace {
@@ -39,8 +39,9 @@ TEST(MacCheck, WarnsForAllZerosOrAllOnesAndNeverRefuses) {
                {"FF-FF-FF-FF-FF-FE", false}, {"12:34:56:78:9A:BC", false},
                {"00:34:56:78:9A:BC", true}};
   for (const auto& c : cases) {
-    testing::RecordingDisplay display;
-    const Mac mac = mac_check(c.text, display);
+    testing::RecordingEvents display;
+    const Mac mac = scan_mac_text(c.text);
+    mac_check(mac, display);
     EXPECT_EQ(mac, scan_mac_text(c.text));
     EXPECT_EQ(display.messages(), c.warns
                                       ? std::vector<std::string>{"Error|Invalid MAC Address|error"}

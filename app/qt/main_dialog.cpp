@@ -1,4 +1,4 @@
-#include "app/qt/fennick_dlg.h"
+#include "app/qt/main_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/qt/about_dlg.h"
+#include "app/qt/about_dialog.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/command_runner.h"
 #include "app/qt/control_factory.h"
@@ -18,8 +18,11 @@
 #include "app/qt/image_file_picker.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
-#include "commands/preflight.h"
+#include "app/control_ids.h"
+#include "app/dialog_events.h"
+#include "commands/mac_check.h"
 #include "commands/reset_ip_command.h"
+#include "commands/update_device.h"
 #include "display/dialog_texts.h"
 
 namespace vexa::gui {
@@ -42,9 +45,9 @@ Ipv4Address addressOf(const std::string& text) {
 
 // The box tells the operator; the log keeps every failed check for whoever reads it later. (The
 // checks' fixes are worded for the command line, so they stay out.)
-void logPreflightFailure(const commands::Preflight& preflight, const LogSink& log) {
+void logPreflightFailure(const std::vector<commands::Check>& checks, const LogSink& log) {
   if (!log) return;
-  for (const commands::Check& check : preflight.checks) {
+  for (const commands::Check& check : checks) {
     if (check.verdict != commands::Verdict::fail) continue;
     log("pre-flight: " + check.name + ": " + check.detail + "\n");
   }
@@ -59,10 +62,10 @@ constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
 
 }  // namespace
 
-CFennickDlg::CFennickDlg(QWidget* parent)
-    : CFennickDlg(DiagnosticSettings{DiagnosticSettings::defaultFile()}, parent) {}
+MainDialog::MainDialog(QWidget* parent)
+    : MainDialog(DiagnosticSettings{DiagnosticSettings::defaultFile()}, parent) {}
 
-CFennickDlg::CFennickDlg(DiagnosticSettings diagnostics, QWidget* parent)
+MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
     : QDialog(parent, window_flags),
       icon_(applicationIcon()),
       units_(dialogFont()),
@@ -89,7 +92,7 @@ CFennickDlg::CFennickDlg(DiagnosticSettings diagnostics, QWidget* parent)
   connectButtons();
 }
 
-CFennickDlg::~CFennickDlg() {
+MainDialog::~MainDialog() {
   // A running command may be waiting for this thread; let it go on without the widgets, ask it
   // to stop, and wait for it before anything it uses is destroyed.
   if (display_) display_->detach();
@@ -97,23 +100,23 @@ CFennickDlg::~CFennickDlg() {
   runner_.reset();
 }
 
-QWidget* CFennickDlg::control(int id) const {
+QWidget* MainDialog::control(int id) const {
   const auto found = controls_by_id_.find(id);
   return found == controls_by_id_.end() ? nullptr : found->second;
 }
 
 // The display is made as soon as the widgets it writes to exist, so that the start-up scan can
 // fill the firmware fields through it before the dialog is first shown.
-void CFennickDlg::createDisplay() {
+void MainDialog::createDisplay() {
   display_ = std::make_unique<QtDisplay>(
       DisplayWidgets{[this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
 }
 
-DisplayOperations& CFennickDlg::display() {
+DisplayOperations& MainDialog::display() {
   return *display_;
 }
 
-void CFennickDlg::createControls() {
+void MainDialog::createControls() {
   int index = 0;
   for (const ControlTemplate& entry : mainDialogTemplate().controls) {
     QWidget* widget = createControl(entry, index++, *this, units_, icon_);
@@ -124,7 +127,7 @@ void CFennickDlg::createControls() {
 
 // Qt builds the controls together with the dialog object, so the initialisation follows right
 // after them, before the dialog is first shown.
-void CFennickDlg::OnInitDialog() {
+void MainDialog::OnInitDialog() {
   // The About item lives in the context menu and on F1 (see contextMenuEvent, keyPressEvent):
   // window managers do not let a program extend the window menu.
   setWindowIcon(icon_);
@@ -138,7 +141,7 @@ void CFennickDlg::OnInitDialog() {
   control(control::mac_field)->setFocus();
 }
 
-void CFennickDlg::createStatusBar() {
+void MainDialog::createStatusBar() {
   status_bar_ = new DialogStatusBar(this);
   status_bar_->setProperty(control_id_property, status_bar_id);
   status_bar_->placeAtBottom();
@@ -147,7 +150,7 @@ void CFennickDlg::createStatusBar() {
   status_bar_->setPaneText(1, toQString(texts::pane_time_unknown));
 }
 
-void CFennickDlg::initBoardRows() {
+void MainDialog::initBoardRows() {
   for (std::size_t board = 0; board < board_count; ++board) {
     bars_[board] = qobject_cast<QProgressBar*>(control(board_rows[board].progress_bar));
     labels_[board] = qobject_cast<QLabel*>(control(board_rows[board].status_label));
@@ -162,57 +165,58 @@ void CFennickDlg::initBoardRows() {
 
 // Images lying in the directory the program was started in are ready to use without Browse. A
 // working directory that no longer exists holds none.
-void CFennickDlg::runStartupScan() {
+void MainDialog::runStartupScan() {
   std::error_code error;
   const std::filesystem::path directory = std::filesystem::current_path(error);
-  if (!error) startup_scan(directory, image_paths_, *display_);
+  DialogEvents events(*display_);
+  if (!error) commands::startup_scan(directory, image_paths_, events);
 }
 
-void CFennickDlg::connectButtons() {
-  const auto on_click = [this](int id, void (CFennickDlg::*handler)()) {
+void MainDialog::connectButtons() {
+  const auto on_click = [this](int id, void (MainDialog::*handler)()) {
     connect(qobject_cast<QPushButton*>(control(id)), &QPushButton::clicked, this, handler);
   };
-  on_click(control::connect_button, &CFennickDlg::onConnectClicked);
-  on_click(control::reset_ip_button, &CFennickDlg::onResetIpClicked);
-  on_click(control::browse_main, &CFennickDlg::onBrowseMainClicked);
-  on_click(control::program_button, &CFennickDlg::onProgramClicked);
-  on_click(control::browse_channel, &CFennickDlg::onBrowseChannelClicked);
+  on_click(control::connect_button, &MainDialog::onConnectClicked);
+  on_click(control::reset_ip_button, &MainDialog::onResetIpClicked);
+  on_click(control::browse_main, &MainDialog::onBrowseMainClicked);
+  on_click(control::program_button, &MainDialog::onProgramClicked);
+  on_click(control::browse_channel, &MainDialog::onBrowseChannelClicked);
 }
 
-bool CFennickDlg::runCommand(Command command) {
+bool MainDialog::runCommand(Command command) {
   return runner_->start(
       [this, command = std::move(command)](const StopRequest& stop) { command(*display_, stop); });
 }
 
-bool CFennickDlg::commandRunning() const {
+bool MainDialog::commandRunning() const {
   return runner_->running();
 }
 
-bool CFennickDlg::stopRequested() const {
+bool MainDialog::stopRequested() const {
   return runner_->stopRequested();
 }
 
-void CFennickDlg::setMessagePresenter(MessagePresenter presenter) {
+void MainDialog::setMessagePresenter(MessagePresenter presenter) {
   display_->setMessagePresenter(std::move(presenter));
 }
 
-void CFennickDlg::setStopConfirmation(std::function<bool()> confirm) {
+void MainDialog::setStopConfirmation(std::function<bool()> confirm) {
   confirm_stop_ = std::move(confirm);
 }
 
-void CFennickDlg::setFilePicker(FilePicker picker) {
+void MainDialog::setFilePicker(FilePicker picker) {
   pick_file_ = std::move(picker);
 }
 
-void CFennickDlg::setProgramSettings(const commands::ProgramSettings& settings) {
+void MainDialog::setProgramSettings(const commands::ProgramSettings& settings) {
   program_settings_ = settings;
 }
 
-void CFennickDlg::setResetIpSettings(const commands::ResetIpSettings& settings) {
+void MainDialog::setResetIpSettings(const commands::ResetIpSettings& settings) {
   reset_ip_settings_ = settings;
 }
 
-void CFennickDlg::done(int result) {
+void MainDialog::done(int result) {
   if (!commandRunning()) {
     QDialog::done(result);
     return;
@@ -234,11 +238,11 @@ void CFennickDlg::done(int result) {
   runner_->requestStop();
 }
 
-void CFennickDlg::onCommandFinished() {
+void MainDialog::onCommandFinished() {
   if (closing_) QDialog::done(QDialog::Rejected);
 }
 
-void CFennickDlg::keyPressEvent(QKeyEvent* event) {
+void MainDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -261,36 +265,38 @@ void CFennickDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CFennickDlg::contextMenuEvent(QContextMenuEvent* event) {
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const QAction* about = menu.addAction(toQString(texts::about_menu_item));
   if (menu.exec(event->globalPos()) == about) openAboutBox();
 }
 
-void CFennickDlg::openAboutBox() {
-  CAboutDlg about(this, diagnostics_->file());
+void MainDialog::openAboutBox() {
+  AboutDialog about(this, diagnostics_->file());
   about.exec();
 }
 
 // The handlers read the fields here, on the user-interface thread, when the button is clicked;
 // the command runs on the worker with what they held. Nothing can change them meanwhile, as the
 // window takes no input until the command ends.
-void CFennickDlg::onConnectClicked() {
-  runCommand([this, device_ip = read_ip_field(*display_, control::device_ip_field)](
+void MainDialog::onConnectClicked() {
+  runCommand([this, device = addressOf(read_ip_field(*display_, control::device_ip_field))](
                  DisplayOperations& display, const StopRequest&) {
-    connection_.on_connect_button(device_ip, display);
+    DialogEvents events(display);
+    connection_.toggle(device, events);
   });
 }
 
 // Needs no connection and leaves the command link alone, so an open link stays usable.
-void CFennickDlg::onResetIpClicked() {
-  runCommand([mac = display_->control_text(control::mac_field), settings = reset_ip_settings_](
-                 DisplayOperations& display, const StopRequest&) {
-    commands::run_reset_ip(mac, display, settings);
+void MainDialog::onResetIpClicked() {
+  runCommand([mac = commands::scan_mac_text(display_->control_text(control::mac_field)),
+              settings = reset_ip_settings_](DisplayOperations& display, const StopRequest&) {
+    DialogEvents events(display);
+    commands::run_reset_ip(mac, events, settings);
   });
 }
 
-void CFennickDlg::onBrowseMainClicked() {
+void MainDialog::onBrowseMainClicked() {
   browseFor(ImageKind::main);
 }
 
@@ -301,35 +307,36 @@ void CFennickDlg::onBrowseMainClicked() {
 // (no main image, a local address this host does not hold, boot ports it cannot bind); then the
 // run ends with the box the boot server would have shown, and the channel boards keep the
 // firmware they have. Otherwise the boot ports it bound stay this run's.
-void CFennickDlg::onProgramClicked() {
-  commands::ProgramRequest request{display_->control_text(control::mac_field),
-                                   read_ip_field(*display_, control::device_ip_field),
-                                   read_ip_field(*display_, control::local_ip_field),
-                                   image_paths_.main, image_paths_.channel};
-  runCommand([this, request = std::move(request), settings = program_settings_](
+void MainDialog::onProgramClicked() {
+  commands::ProgramRequest request{
+      commands::scan_mac_text(display_->control_text(control::mac_field)),
+      addressOf(read_ip_field(*display_, control::device_ip_field)),
+      addressOf(read_ip_field(*display_, control::local_ip_field)), image_paths_.main,
+      image_paths_.channel};
+  commands::UpdateSettings settings;
+  settings.program = program_settings_;
+  settings.connect = false;  // the link Connect opened
+  settings.preflight_checked = [log = program_settings_.log](
+                                   const std::vector<commands::Check>& checks) {
+    logPreflightFailure(checks, log);
+  };
+  runCommand([this, request = std::move(request), settings = std::move(settings)](
                  DisplayOperations& display, const StopRequest& stop) {
-    commands::Preflight preflight =
-        commands::run_preflight({request.main_image, addressOf(request.local_ip),
-                                 addressOf(request.device_ip), settings.boot_ports});
-    if (!preflight.passed()) {
-      logPreflightFailure(preflight, settings.log);
-      commands::show_preflight_failure(preflight, display);
-      return;
-    }
-    commands::run_program(request, display, link_, settings, &stop,
-                          std::move(preflight.boot_sockets));
+    DialogEvents events(display);
+    commands::update_device(request, events, link_, settings, &stop);
   });
 }
 
-void CFennickDlg::onBrowseChannelClicked() {
+void MainDialog::onBrowseChannelClicked() {
   browseFor(ImageKind::channel);
 }
 
 // On this thread rather than the command runner's: picking and measuring a file is quick, and
 // the file dialog must run here anyway. The display acts at once here, its boxes going through
 // the dialog's message presenter like every command's.
-void CFennickDlg::browseFor(ImageKind kind) {
-  choose_image(kind, pick_file_(), image_paths_, *display_);
+void MainDialog::browseFor(ImageKind kind) {
+  DialogEvents events(*display_);
+  commands::choose_image(kind, pick_file_(), image_paths_, events);
 }
 
 }  // namespace vexa::gui

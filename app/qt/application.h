@@ -10,10 +10,10 @@
 
 namespace vexa::gui {
 
-class CFennickApp {
+class Application {
  public:
   // `diagnostics`: where the dialog keeps its diagnostic lines.
-  explicit CFennickApp(DiagnosticSettings diagnostics = {DiagnosticSettings::defaultFile()});
+  explicit Application(DiagnosticSettings diagnostics = {DiagnosticSettings::defaultFile()});
 
   // Start-up. Returns false when the socket library did not start: the operator has been told,
   // and the program ends without its dialog. Otherwise returns true after the dialog closed.

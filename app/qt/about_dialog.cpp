@@ -1,4 +1,4 @@
-#include "app/qt/about_dlg.h"
+#include "app/qt/about_dialog.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -22,7 +22,7 @@ constexpr char no_log_file[] = "not kept (no home folder)";
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent, const std::filesystem::path& log_file)
+AboutDialog::AboutDialog(QWidget* parent, const std::filesystem::path& log_file)
     : QDialog(parent, window_flags) {
   const DialogTemplate& layout = aboutDialogTemplate();
   const DialogUnits units(dialogFont());

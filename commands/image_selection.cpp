@@ -1,4 +1,4 @@
-#include "app/file_selection.h"
+#include "commands/image_selection.h"
 
 #include <algorithm>
 #include <string>
@@ -6,11 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "display/control_ids.h"
 #include "platform/image_file.h"
 #include "platform/path_text.h"
 
-namespace vexa {
+namespace vexa::commands {
 
 namespace fs = std::filesystem;
 
@@ -66,27 +65,22 @@ std::vector<std::string> image_candidates(const fs::path& directory) {
   return names;
 }
 
-int field_of(ImageKind kind) {
-  return kind == ImageKind::main ? control::main_fw_field : control::channels_fw_field;
-}
-
 fs::path& path_of(ImageKind kind, ImagePaths& paths) {
   return kind == ImageKind::main ? paths.main : paths.channel;
 }
 
-// Shows `shown` in the field of `kind` and then makes it that kind's path; should showing
-// fail, the path stays as it was.
+// Tells the front end how the image of `kind` now reads and then makes it that kind's path;
+// should telling fail, the path stays as it was.
 void set_image(ImageKind kind, fs::path path, std::string_view shown, ImagePaths& paths,
-               DisplayOperations& display) {
-  display.set_control_text(field_of(kind), shown);
+               CommandEvents& events) {
+  events.image_changed(kind, shown);
   path_of(kind, paths) = std::move(path);
 }
 
 // The length of the file at `path` in bytes, or nothing when it does not open as a file to read
-// (anything but a regular file counts as not opening). A file that opens but cannot be measured
-// throws.
-std::optional<std::uint64_t> image_length(const fs::path& path) {
-  std::error_code error;
+// (anything but a regular file counts as not opening), with `error` saying why. A file that opens
+// but cannot be measured throws.
+std::optional<std::uint64_t> image_length(const fs::path& path, std::error_code& error) {
   ImageFile::Stage failed_at = ImageFile::Stage::opening;
   const ImageFile file = ImageFile::open(path, error, &failed_at);
   if (!error) return file.size();
@@ -98,7 +92,7 @@ std::optional<std::uint64_t> image_length(const fs::path& path) {
 
 }  // namespace
 
-void startup_scan(const fs::path& directory, ImagePaths& paths, DisplayOperations& display) {
+void startup_scan(const fs::path& directory, ImagePaths& paths, CommandEvents& events) {
   std::optional<std::string> main;
   std::optional<std::string> channel;
   for (std::string& name : image_candidates(directory)) {
@@ -116,32 +110,36 @@ void startup_scan(const fs::path& directory, ImagePaths& paths, DisplayOperation
   if (error) full_directory = directory;
   full_directory = full_directory.lexically_normal();
   const auto take = [&](ImageKind kind, const std::string& name) {
-    set_image(kind, text_path(name), path_text(full_directory / text_path(name)), paths, display);
+    set_image(kind, text_path(name), path_text(full_directory / text_path(name)), paths, events);
   };
   if (main) take(ImageKind::main, *main);
   if (channel) take(ImageKind::channel, *channel);
 }
 
-ChoiceOutcome choose_image(ImageKind kind, const std::optional<fs::path>& chosen, ImagePaths& paths,
-                           DisplayOperations& display) {
-  if (!chosen) return ChoiceOutcome::cancelled;
+ImageChoice choose_image(ImageKind kind, const std::optional<fs::path>& chosen, ImagePaths& paths,
+                         CommandEvents& events) {
+  if (!chosen) return {ChoiceOutcome::cancelled, {}};
+  std::error_code error;
   try {
-    const std::optional<std::uint64_t> length = image_length(*chosen);
+    const std::optional<std::uint64_t> length = image_length(*chosen, error);
     if (!length) {
-      display.message_box(not_found_text, caption, MessageIcon::error);
-      set_image(kind, fs::path(), "", paths, display);
-      return ChoiceOutcome::not_found;
+      events.box({caption, not_found_text, MessageIcon::error});
+      set_image(kind, fs::path(), "", paths, events);
+      return {ChoiceOutcome::not_found, error};
     }
     if (kind == ImageKind::main && *length < minimum_main_image_size) {
-      display.message_box(too_short_text, caption, MessageIcon::none);
-      return ChoiceOutcome::too_short;
+      events.box({caption, too_short_text, MessageIcon::none});
+      return {ChoiceOutcome::too_short, {}};
     }
-    set_image(kind, *chosen, path_text(*chosen), paths, display);
-    return ChoiceOutcome::accepted;
+    set_image(kind, *chosen, path_text(*chosen), paths, events);
+    return {ChoiceOutcome::accepted, {}};
+  } catch (const std::system_error& failure) {
+    events.box({caption, unknown_failure_text, MessageIcon::none});
+    return {ChoiceOutcome::failed, failure.code()};
   } catch (const std::exception&) {
-    display.message_box(unknown_failure_text, caption, MessageIcon::none);
-    return ChoiceOutcome::failed;
+    events.box({caption, unknown_failure_text, MessageIcon::none});
+    return {ChoiceOutcome::failed, error};
   }
 }
 
-}  // namespace vexa
+}  // namespace vexa::commands

@@ -13,14 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/file_selection.h"
+#include "app/display_operations.h"
 #include "app/qt/diagnostic_log.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/message_presenter.h"
 #include "commands/device_connection.h"
+#include "commands/image_selection.h"
 #include "commands/program_command.h"
 #include "commands/reset_ip_command.h"
-#include "display/control_ids.h"
 #include "link/command_link.h"
 #include "platform/stop_request.h"
 
@@ -33,7 +33,7 @@ class CommandRunner;
 class DialogStatusBar;
 class QtDisplay;
 
-class CFennickDlg final : public QDialog {
+class MainDialog final : public QDialog {
   Q_OBJECT
 
  public:
@@ -42,9 +42,9 @@ class CFennickDlg final : public QDialog {
   using FilePicker = std::function<std::optional<std::filesystem::path>()>;
 
   // Keeps its diagnostic lines in the default log file (see DiagnosticSettings).
-  explicit CFennickDlg(QWidget* parent = nullptr);
-  explicit CFennickDlg(DiagnosticSettings diagnostics, QWidget* parent = nullptr);
-  ~CFennickDlg() override;
+  explicit MainDialog(QWidget* parent = nullptr);
+  explicit MainDialog(DiagnosticSettings diagnostics, QWidget* parent = nullptr);
+  ~MainDialog() override;
 
   // A control by its numeric id (1000..1053, and the status bar's 59393), or nullptr.
   QWidget* control(int id) const;
@@ -56,7 +56,7 @@ class CFennickDlg final : public QDialog {
   DisplayOperations& display();
   // The firmware images that Program writes: filled by the start-up scan and the Browse buttons,
   // never by what is typed into the MAIN FW and CHANNELS FW fields.
-  const ImagePaths& imagePaths() const { return image_paths_; }
+  const commands::ImagePaths& imagePaths() const { return image_paths_; }
   link::CommandLink& commandLink() { return link_; }
   // Where the diagnostic lines go; empty when they are kept nowhere. The About box names it.
   const std::filesystem::path& diagnosticLogFile() const { return diagnostics_->file(); }
@@ -120,7 +120,7 @@ class CFennickDlg final : public QDialog {
   link::CommandLink link_;
   commands::DeviceConnection connection_;
   std::unique_ptr<QtDisplay> display_;
-  ImagePaths image_paths_;
+  commands::ImagePaths image_paths_;
   commands::ProgramSettings program_settings_;
   commands::ResetIpSettings reset_ip_settings_;
   FilePicker pick_file_;

@@ -1,8 +1,11 @@
 #pragma once
-// Numeric ids of the main dialog's controls, the names by which commands reach them.
+// Numeric ids of the main dialog's controls: how the dialog finds its own widgets. Nothing
+// below the dialog knows them; commands speak of boards, panes and outcomes instead.
 
 #include <array>
 #include <string_view>
+
+#include "display/dialog_texts.h"
 
 namespace vexa::control {
 
@@ -21,9 +24,6 @@ inline constexpr int reset_ip_button = 1043;
 
 namespace vexa {
 
-inline constexpr unsigned board_count = 5;
-inline constexpr unsigned main_board = 4;  // boards 0..3 are channel boards 1..4
-
 struct BoardRow {
   std::string_view caption;
   int progress_bar;
@@ -32,11 +32,11 @@ struct BoardRow {
 
 // Indexed by board. There is no control 1052.
 inline constexpr std::array<BoardRow, board_count> board_rows{{
-    {"CHANNEL 1", 1042, 1048},
-    {"CHANNEL 2", 1044, 1049},
-    {"CHANNEL 3", 1045, 1050},
-    {"CHANNEL 4", 1046, 1051},
-    {"MAIN", 1047, 1053},
+    {texts::board_captions[0], 1042, 1048},
+    {texts::board_captions[1], 1044, 1049},
+    {texts::board_captions[2], 1045, 1050},
+    {texts::board_captions[3], 1046, 1051},
+    {texts::board_captions[4], 1047, 1053},
 }};
 
 }  // namespace vexa

@@ -11,12 +11,12 @@ class QLineEdit;
 
 namespace vexa::gui {
 
-class CAboutDlg final : public QDialog {
+class AboutDialog final : public QDialog {
   Q_OBJECT
 
  public:
   // `log_file` empty: the diagnostic lines are kept nowhere.
-  explicit CAboutDlg(QWidget* parent = nullptr, const std::filesystem::path& log_file = {});
+  explicit AboutDialog(QWidget* parent = nullptr, const std::filesystem::path& log_file = {});
 
   // Every control in template order.
   const std::vector<QWidget*>& controls() const { return controls_; }

@@ -1,9 +1,9 @@
-#include "app/qt/fennick_app.h"
+#include "app/qt/application.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "app/qt/fennick_dlg.h"
+#include "app/qt/main_dialog.h"
 #include "app/qt/qt_text.h"
 #include "display/dialog_texts.h"
 
@@ -18,17 +18,17 @@ QString programName() {
 
 }  // namespace
 
-CFennickApp::CFennickApp(DiagnosticSettings diagnostics)
+Application::Application(DiagnosticSettings diagnostics)
     : presenter_(showMessageBox), diagnostics_(std::move(diagnostics)) {}
 
-bool CFennickApp::InitInstance() {
+bool Application::InitInstance() {
   sockets_ = SocketLibrary::start();
   if (!sockets_) {
     presenter_(nullptr, MessageRequest{toQString(texts::sockets_init_failed), programName(),
                                        MessageIcon::warning, MessageOwner::none});
     return false;
   }
-  CFennickDlg dialog(diagnostics_);
+  MainDialog dialog(diagnostics_);
   dialog.exec();
   return true;
 }

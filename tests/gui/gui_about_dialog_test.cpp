@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/qt/about_dlg.h"
+#include "app/qt/about_dialog.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/qt_text.h"
 #include "display/dialog_texts.h"
 
-using vexa::gui::CAboutDlg;
+using vexa::gui::AboutDialog;
 using vexa::gui::DialogUnits;
 
 namespace {
@@ -26,7 +26,7 @@ class AboutDlgTest : public QObject {
 
  private slots:
   void shows_icon_name_version_and_notice() {
-    const CAboutDlg about;
+    const AboutDialog about;
     QCOMPARE(about.windowTitle(), QStringLiteral("VEXA Firmware Update Utility"));
     const QSize client = DialogUnits(vexa::gui::dialogFont()).size(239, 81);
     QCOMPARE(about.minimumSize(), client);
@@ -74,7 +74,7 @@ class AboutDlgTest : public QObject {
   void ok_enter_and_escape_close_it() {
     QFETCH(QString, how);
     QFETCH(int, result);
-    CAboutDlg about;
+    AboutDialog about;
     about.show();
     QVERIFY(QTest::qWaitForWindowActive(&about));
     auto* ok = qobject_cast<QPushButton*>(about.controls()[3]);
@@ -87,4 +87,4 @@ class AboutDlgTest : public QObject {
 };
 
 QTEST_MAIN(AboutDlgTest)
-#include "gui_about_dlg_test.moc"
+#include "gui_about_dialog_test.moc"

@@ -12,21 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "app/file_selection.h"
-#include "display/control_ids.h"
-#include "tests/support/recording_display.h"
+#include "commands/image_selection.h"
+#include "tests/support/recording_events.h"
 #include "tests/support/working_directory.h"
 
 namespace fs = std::filesystem;
-using vexa::ChoiceOutcome;
 using vexa::ImageKind;
-using vexa::ImagePaths;
-using vexa::testing::RecordingDisplay;
+using vexa::commands::ChoiceOutcome;
+using vexa::commands::ImagePaths;
+using vexa::testing::RecordingEvents;
 
 namespace {
-
-constexpr int main_field = vexa::control::main_fw_field;
-constexpr int channel_field = vexa::control::channels_fw_field;
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -136,9 +132,9 @@ TEST_P(FileSelectionScan, TakesTheLastMatchOfEachKind) {
     }
   }
   ImagePaths paths;
-  RecordingDisplay display;
+  RecordingEvents display;
 
-  vexa::startup_scan(dir.path(), paths, display);
+  vexa::commands::startup_scan(dir.path(), paths, display);
 
   // The path keeps the bare name; the field shows it against the directory's full path.
   EXPECT_EQ(paths.main, fs::path(scan.main));
@@ -146,8 +142,8 @@ TEST_P(FileSelectionScan, TakesTheLastMatchOfEachKind) {
   const auto shown = [&](const std::string& name) {
     return name.empty() ? std::string() : (dir.path() / name).string();
   };
-  EXPECT_EQ(display.control_text(main_field), shown(scan.main));
-  EXPECT_EQ(display.control_text(channel_field), shown(scan.channel));
+  EXPECT_EQ(display.image_shown(ImageKind::main), shown(scan.main));
+  EXPECT_EQ(display.image_shown(ImageKind::channel), shown(scan.channel));
   EXPECT_TRUE(display.messages().empty());
 }
 
@@ -162,12 +158,12 @@ TEST(FileSelectionScanFullPath, ARelativeDirectoryIsShownAgainstTheWorkingDirect
   make_file(dir.path() / "images" / "VEXAchan_v3.bin", 10);
   const WorkingDirectory inside(dir.path());
   ImagePaths paths;
-  RecordingDisplay display;
+  RecordingEvents display;
 
-  vexa::startup_scan("images", paths, display);
+  vexa::commands::startup_scan("images", paths, display);
 
   EXPECT_EQ(paths.channel, fs::path("VEXAchan_v3.bin"));
-  EXPECT_EQ(display.control_text(channel_field),
+  EXPECT_EQ(display.image_shown(ImageKind::channel),
             (dir.path() / "images" / "VEXAchan_v3.bin").string());
 }
 
@@ -178,13 +174,13 @@ TEST(FileSelectionScanFullPath, ALongFullPathIsShownWhole) {
   const std::string name = "VEXAmain_" + std::string(200, 'x') + ".bin";
   make_file(deep / name, 10);
   ImagePaths paths;
-  RecordingDisplay display;
+  RecordingEvents display;
 
-  vexa::startup_scan(deep, paths, display);
+  vexa::commands::startup_scan(deep, paths, display);
 
   EXPECT_EQ(paths.main, fs::path(name));
   EXPECT_GT((deep / name).string().size(), 400u);
-  EXPECT_EQ(display.control_text(main_field), (deep / name).string());
+  EXPECT_EQ(display.image_shown(ImageKind::main), (deep / name).string());
 }
 
 enum class Chosen { file, missing, dangling_link, link_to_file, directory, named_pipe };
@@ -245,11 +241,11 @@ struct Earlier {
   Earlier() {
     paths.main = "VEXAmain_old.bin";
     paths.channel = "VEXAchan_old.bin";
-    display.type(main_field, "/images/VEXAmain_old.bin");
-    display.type(channel_field, "/images/VEXAchan_old.bin");
+    display.show_image(ImageKind::main, "/images/VEXAmain_old.bin");
+    display.show_image(ImageKind::channel, "/images/VEXAchan_old.bin");
   }
   ImagePaths paths;
-  RecordingDisplay display;
+  RecordingEvents display;
 };
 
 class FileSelectionChoice : public ::testing::TestWithParam<ChoiceCase> {};
@@ -261,11 +257,12 @@ TEST_P(FileSelectionChoice, AcceptsRefusesOrEmpties) {
   Earlier earlier;
   const ImagePaths before = earlier.paths;
   const bool main = choice.kind == ImageKind::main;
-  const int field = main ? main_field : channel_field;
-  const std::string field_before = earlier.display.control_text(field);
+  const std::string field_before = earlier.display.image_shown(choice.kind);
+  const std::string image = main ? "image main " : "image channel ";
 
-  EXPECT_EQ(vexa::choose_image(choice.kind, picked, earlier.paths, earlier.display),
-            choice.outcome);
+  const vexa::commands::ImageChoice made =
+      vexa::commands::choose_image(choice.kind, picked, earlier.paths, earlier.display);
+  EXPECT_EQ(made.outcome, choice.outcome);
 
   fs::path& path = main ? earlier.paths.main : earlier.paths.channel;
   const fs::path& other = main ? earlier.paths.channel : earlier.paths.main;
@@ -274,18 +271,19 @@ TEST_P(FileSelectionChoice, AcceptsRefusesOrEmpties) {
   switch (choice.outcome) {
     case ChoiceOutcome::accepted:
       EXPECT_EQ(path, picked);
-      events = {"text " + std::to_string(field) + " " + picked.string()};
+      events = {image + picked.string()};
       break;
     case ChoiceOutcome::too_short:
       EXPECT_EQ(path, main ? before.main : before.channel);
-      EXPECT_EQ(earlier.display.control_text(field), field_before);
+      EXPECT_EQ(earlier.display.image_shown(choice.kind), field_before);
       events = {"box File Selection|Error Code 0x00 : Wrong file uploaded!|none"};
       break;
     case ChoiceOutcome::not_found:
       EXPECT_EQ(path, fs::path());
-      EXPECT_EQ(earlier.display.control_text(field), "");
-      events = {"box File Selection|ERR_PCH00 : File Not Found|error",
-                "text " + std::to_string(field) + " "};
+      EXPECT_EQ(earlier.display.image_shown(choice.kind), "");
+      // The caller learns why without opening the file again.
+      EXPECT_EQ(made.error, std::errc::no_such_file_or_directory);
+      events = {"box File Selection|ERR_PCH00 : File Not Found|error", image};
       break;
     default:
       FAIL() << "no such row";
@@ -299,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(PickedFile, FileSelectionChoice, ::testing::ValuesIn(ch
 TEST(FileSelectionCancel, ChangesNothing) {
   for (const ImageKind kind : {ImageKind::main, ImageKind::channel}) {
     Earlier earlier;
-    EXPECT_EQ(vexa::choose_image(kind, std::nullopt, earlier.paths, earlier.display),
+    EXPECT_EQ(vexa::commands::choose_image(kind, std::nullopt, earlier.paths, earlier.display),
               ChoiceOutcome::cancelled);
     EXPECT_EQ(earlier.paths.main, fs::path("VEXAmain_old.bin"));
     EXPECT_EQ(earlier.paths.channel, fs::path("VEXAchan_old.bin"));
@@ -314,37 +312,34 @@ TEST(FileSelectionLength, AMainImageBeyondFourGibibytesIsNotTakenForAShortOne) {
       make_file(dir.path() / "VEXAmain_huge.bin", (std::uintmax_t{1} << 32) + 1);
   Earlier earlier;
 
-  EXPECT_EQ(vexa::choose_image(ImageKind::main, picked, earlier.paths, earlier.display),
+  EXPECT_EQ(vexa::commands::choose_image(ImageKind::main, picked, earlier.paths, earlier.display),
             ChoiceOutcome::accepted);
   EXPECT_EQ(earlier.paths.main, picked);
   EXPECT_TRUE(earlier.display.messages().empty());
 }
 
-// A display whose fields cannot be written: the failure comes while the choice is being shown.
-class BrokenFieldDisplay final : public vexa::DisplayOperations {
+// A front end whose image fields cannot be written: the failure comes while the choice is being
+// shown.
+class BrokenFieldEvents final : public vexa::CommandEvents {
  public:
-  void set_progress(unsigned, unsigned) override {}
-  void set_status_label(unsigned, std::string_view) override {}
-  void set_status_pane(unsigned, std::string_view) override {}
-  void set_control_enabled(int, bool) override {}
-  void set_control_text(int, std::string_view) override {
+  void board_phase(unsigned, vexa::BoardPhase) override {}
+  void board_progress(unsigned, unsigned) override {}
+  void board_end(const vexa::BoardEnd&) override {}
+  void pane_text(vexa::Pane, std::string_view) override {}
+  void box(const vexa::Box& box) override { boxes.box(box); }
+  void image_changed(ImageKind, std::string_view) override {
     throw std::runtime_error("the field is gone");
   }
-  std::string control_text(int) override { return {}; }
-  void message_box(std::string_view text, std::string_view caption, vexa::MessageIcon icon,
-                   vexa::MessageOwner owner) override {
-    boxes.message_box(text, caption, icon, owner);
-  }
-  RecordingDisplay boxes;
+  RecordingEvents boxes;
 };
 
 TEST(FileSelectionFailure, AnUnexpectedFailureIsReportedAndChangesNoPath) {
   const TempDir dir;
   const fs::path picked = make_file(dir.path() / "VEXAchan.bin", 10);
   ImagePaths paths{"VEXAmain_old.bin", "VEXAchan_old.bin"};
-  BrokenFieldDisplay display;
+  BrokenFieldEvents display;
 
-  EXPECT_EQ(vexa::choose_image(ImageKind::channel, picked, paths, display), ChoiceOutcome::failed);
+  EXPECT_EQ(vexa::commands::choose_image(ImageKind::channel, picked, paths, display), ChoiceOutcome::failed);
   EXPECT_EQ(paths.channel, fs::path("VEXAchan_old.bin"));
   EXPECT_EQ(paths.main, fs::path("VEXAmain_old.bin"));
   EXPECT_EQ(display.boxes.messages(),

@@ -6,18 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
-#include "display/display_operations.h"
+#include "display/command_events.h"
 
-namespace vexa {
+namespace vexa::commands {
 
 // Held for the whole program; set only by the functions below and read by the Program command.
 struct ImagePaths {
   std::filesystem::path main;  // a bare name found by the scan, or a picked full path
   std::filesystem::path channel;
 };
-
-enum class ImageKind { main, channel };
 
 // A main image picked by hand must hold at least this many bytes; a channel image has no rule.
 inline constexpr std::uint64_t minimum_main_image_size = 100000;
@@ -28,20 +27,28 @@ inline constexpr std::string_view channel_image_prefix = "VEXAchan";
 // Looks directly in `directory` for regular files named *.bin (any case), in name order,
 // skipping names that start with "." and directories; "VEXAchan..." sets the channel path and
 // "VEXAmain..." the main path (prefixes compared case-sensitively at the start of the name), a
-// later match replacing an earlier one. Each path keeps the bare name; its field (1014 or 1012)
-// shows the full path. Images are neither opened nor measured.
+// later match replacing an earlier one. Each path keeps the bare name and is told to the front
+// end as its full path. Images are neither opened nor measured.
 void startup_scan(const std::filesystem::path& directory, ImagePaths& paths,
-                  DisplayOperations& display);
+                  CommandEvents& events);
 
 enum class ChoiceOutcome { cancelled, accepted, not_found, too_short, failed };
 
+struct ImageChoice {
+  ChoiceOutcome outcome = ChoiceOutcome::cancelled;
+  // Why the file did not open (not_found; what is no regular file reads as
+  // no_such_file_or_directory, as ImageFile has it) or could not be measured (failed).
+  std::error_code error;
+  bool operator==(ChoiceOutcome other) const { return outcome == other; }
+};
+
 // The operator picked `chosen` (nothing when the file dialog was cancelled). Opens and measures
-// the file (64-bit length); on success sets the path and its field together. Failures show their
-// box (caption "File Selection"): "ERR_PCH00 : File Not Found" (error icon; the path and field
-// are emptied), "Error Code 0x00 : Wrong file uploaded!" (main image under 100000 bytes; no icon;
+// the file (64-bit length); on success sets the path and tells the front end. Failures show
+// their box (caption "File Selection"): "ERR_PCH00 : File Not Found" (error icon; the path is
+// emptied), "Error Code 0x00 : Wrong file uploaded!" (main image under 100000 bytes; no icon;
 // nothing changes), "Error Code 0x00 : Unknown Error in File Operations" (no icon; nothing
 // changes).
-ChoiceOutcome choose_image(ImageKind kind, const std::optional<std::filesystem::path>& chosen,
-                           ImagePaths& paths, DisplayOperations& display);
+ImageChoice choose_image(ImageKind kind, const std::optional<std::filesystem::path>& chosen,
+                         ImagePaths& paths, CommandEvents& events);
 
-}  // namespace vexa
+}  // namespace vexa::commands

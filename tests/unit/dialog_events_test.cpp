@@ -1,0 +1,101 @@
+// What the main dialog makes of a command's events: the controls each outcome of Connect
+// switches (the table the dialog applies), the labels of board phases and ends, the image fields.
+
+#include "app/dialog_events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/connect_controls.h"
+#include "app/control_ids.h"
+
+namespace vexa {
+namespace {
+
+// The dialog's display operations, written down one line each.
+class RecordingDisplayOperations final : public DisplayOperations {
+ public:
+  void set_progress(unsigned board, unsigned position) override {
+    lines.push_back("progress " + std::to_string(board) + " " + std::to_string(position));
+  }
+  void set_status_label(unsigned board, std::string_view text) override {
+    lines.push_back("label " + std::to_string(board) + " " + std::string(text));
+  }
+  void set_status_pane(unsigned pane, std::string_view text) override {
+    lines.push_back("pane " + std::to_string(pane) + " " + std::string(text));
+  }
+  void set_control_enabled(int control_id, bool enabled) override {
+    lines.push_back((enabled ? "enable " : "disable ") + std::to_string(control_id));
+  }
+  void set_control_text(int control_id, std::string_view text) override {
+    lines.push_back("text " + std::to_string(control_id) + " " + std::string(text));
+  }
+  std::string control_text(int) override { return {}; }
+  void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
+                   MessageOwner owner) override {
+    lines.push_back("box " + std::string(caption) + "|" + std::string(text) + "|" +
+                    std::string(icon_name(icon)) + (owner == MessageOwner::none ? "|unowned" : ""));
+  }
+  std::vector<std::string> lines;
+};
+
+struct OutcomeCase {
+  ConnectOutcome outcome;
+  std::vector<std::string> controls;
+};
+
+TEST(ConnectControls, EachOutcomeSwitchesItsControlsInOrder) {
+  const OutcomeCase cases[] = {
+      {ConnectOutcome::connected,
+       {"text 1000 Disconnect Device", "enable 1010", "enable 1011", "enable 1012", "enable 1014",
+        "enable 1013", "disable 1040", "disable 1041", "disable 1024"}},
+      // No device: the address fields stay as they were, so they can be corrected.
+      {ConnectOutcome::no_device,
+       {"text 1000 Connect Ethernet", "disable 1010", "disable 1011", "disable 1012",
+        "disable 1014", "disable 1013"}},
+      {ConnectOutcome::disconnected,
+       {"text 1000 Connect Device", "disable 1010", "disable 1011", "disable 1012",
+        "disable 1014", "disable 1013", "enable 1040", "enable 1041", "enable 1024"}},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.controls.front());
+    RecordingDisplayOperations display;
+    DialogEvents events(display);
+    events.connection_changed(c.outcome);
+    EXPECT_EQ(display.lines, c.controls);
+    // The table itself names each control once.
+    const ConnectControls table = controls_after(c.outcome);
+    EXPECT_EQ(table.switches.size() + 1, c.controls.size());
+  }
+}
+
+TEST(DialogEvents, BoardsPanesBoxesAndImagesReachTheirControls) {
+  RecordingDisplayOperations display;
+  DialogEvents events(display);
+  events.board_progress(0, 0);
+  events.board_phase(0, BoardPhase::cleared);
+  events.board_phase(2, BoardPhase::updating);
+  events.board_end({2, 1, "ERR_PGM02"});
+  events.board_end({3, 11, ""});  // a stopped download shows nothing new
+  events.board_end({main_board, 0, "DONE!"});
+  events.pane_text(Pane::time, "TTD 000.120 sec");
+  events.box({"Error", "Check host IP Address!\n", MessageIcon::error, MessageOwner::none});
+  events.image_changed(ImageKind::main, "/images/VEXAmain.bin");
+  events.image_changed(ImageKind::channel, "");
+  EXPECT_EQ(display.lines, (std::vector<std::string>{
+                               "progress 0 0",
+                               "label 0 ",
+                               "label 2 Updating...",
+                               "label 2 ERR_PGM02",
+                               "label 4 DONE!",
+                               "pane 1 TTD 000.120 sec",
+                               "box Error|Check host IP Address!\n|error|unowned",
+                               "text 1012 /images/VEXAmain.bin",
+                               "text 1014 ",
+                           }));
+}
+
+}  // namespace
+}  // namespace vexa

@@ -1,0 +1,95 @@
+// A fleet unit's reason is built from the run's typed report: the status each channel board
+// ended with, how the main board's boot ended, the stage the update stopped at. Nothing a front
+// end showed is read back, so rewording a box changes no record.
+
+#include "commands/fleet_reason.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vexa::commands {
+namespace {
+
+using link::DownloadResult;
+using netboot::BootEnd;
+using netboot::BootResult;
+
+UpdateReport programmed() {
+  UpdateReport report;
+  report.stage = UpdateStage::programmed;
+  for (BoardRun& board : report.program.boards) {
+    board.attempted = true;
+    board.status = "DONE!";
+  }
+  report.program.main = {BootResult::ok, BootEnd::last_ack, 0, {}};
+  return report;
+}
+
+UpdateReport channel_failed(unsigned board, DownloadResult result, std::string status) {
+  UpdateReport report = programmed();
+  report.program.channels[board] = result;
+  report.program.boards[board].status = std::move(status);
+  return report;
+}
+
+UpdateReport main_failed(BootResult result, BootEnd end) {
+  UpdateReport report = programmed();
+  report.program.main = {result, end, 0, "what the boot server saw"};
+  report.program.boards[main_board].status = "ERROR";
+  return report;
+}
+
+// Stopped during the pause after channel board 2: boards 3, 4 and the main board never began.
+UpdateReport stopped_after_board_two() {
+  UpdateReport report = channel_failed(1, DownloadResult::refused, "ERR_DNLD103");
+  for (unsigned board = 2; board < board_count; ++board)
+    report.program.boards[board] = {};
+  report.program.stopped = true;
+  return report;
+}
+
+struct ReasonCase {
+  const char* title;
+  UpdateReport report;
+  std::string reason;
+};
+
+TEST(FleetReason, ComesFromTheTypedReport) {
+  UpdateReport no_device;
+  no_device.stage = UpdateStage::no_device;
+  UpdateReport two_boards = channel_failed(0, DownloadResult::start_refused, "ERR_PGM02");
+  two_boards.program.channels[3] = DownloadResult::no_reply;
+  two_boards.program.boards[3].status = "BRD_TIMEOUT";
+  const ReasonCase cases[] = {
+      {"done", programmed(), ""},
+      {"no device", no_device,
+       "no answer on the command link of 192.168.1.11: ERR_PGM00 : No Device Found"},
+      {"two channel boards", two_boards,
+       "channel board 1: ERR_PGM02 (result 1); channel board 4: BRD_TIMEOUT (result 10)"},
+      {"main board silent", main_failed(BootResult::stopped, BootEnd::fell_silent),
+       "main board: The main board stopped answering. (result 6)"},
+      {"no boot loader", main_failed(BootResult::no_boot_loader, BootEnd::gave_up),
+       "main board: Check the MAC Address of the device! (result 5)"},
+      {"an end with no words of its own", main_failed(BootResult::file_failed, BootEnd::image_short),
+       "main board: boot failed (result 1)"},
+      {"stopped", stopped_after_board_two(),
+       "channel board 2: ERR_DNLD103 (result 4); stopped before the update ended"},
+  };
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(unit_reason(c.report, Ipv4Address(192, 168, 1, 11)), c.reason);
+  }
+}
+
+TEST(FleetReason, DoesNotDependOnTheBoxesShown) {
+  // The words of a boot's end are the fleet's own: the box the dialog shows for the same end
+  // may be worded otherwise (it carries a line feed, for one) without changing any record.
+  const std::optional<Box> box = boot_end_box(BootEnd::fell_silent);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, "The main board stopped answering.\n");
+  EXPECT_EQ(boot_end_reason(BootEnd::fell_silent), "The main board stopped answering.");
+}
+
+}  // namespace
+}  // namespace vexa::commands
