@@ -55,9 +55,6 @@ struct BootSend {
   std::span<const std::uint8_t> bytes;
 };
 
-// How a finished run ended; the result says the same in the protocol's codes.
-enum class BootEnd : std::uint8_t { running, last_ack, gave_up, stopped, fell_silent };
-
 struct BootStep {
   // Replace the data socket by a new one on a fresh port before sending (a read request).
   bool new_data_socket = false;
