@@ -299,7 +299,7 @@ void FleetRun::program(std::size_t unit, UnitDisplay& display, UnitReport& repor
     board.image = image;
     board.progress = config.progress;
     board.log = config.log;
-    const netboot::BootOutcome outcome = server_.boot(board, stop);
+    const netboot::BootReport outcome = server_.boot(board, stop);
     report.blocks_resent = outcome.resent_blocks;
     netboot::show_boot_end_box(outcome.end, shown);
     return outcome.result;
