@@ -139,6 +139,18 @@ class UnitDisplay final : public DisplayOperations {
   std::vector<std::string> boxes_;
 };
 
+// The box a unit's boot that ended this way shows (the image and the sockets are the fleet's).
+void show_boot_end_box(netboot::BootEnd end, DisplayOperations& display) {
+  if (end == netboot::BootEnd::gave_up) {
+    display.message_box("Check the MAC Address of the device!", "Error", MessageIcon::error,
+                        MessageOwner::none);
+  }
+  if (end == netboot::BootEnd::fell_silent) {
+    display.message_box("The main board stopped answering.\n", "Error", MessageIcon::error,
+                        MessageOwner::none);
+  }
+}
+
 std::string join(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& part : parts)
@@ -301,7 +313,7 @@ void FleetRun::program(std::size_t unit, UnitDisplay& display, UnitReport& repor
     board.log = config.log;
     const netboot::BootReport outcome = server_.boot(board, stop);
     report.blocks_resent = outcome.resent_blocks;
-    netboot::show_boot_end_box(outcome.end, shown);
+    show_boot_end_box(outcome.end, shown);
     return outcome.result;
   };
   const ProgramRequest program_request{netboot::hyphenated(device.mac), address,

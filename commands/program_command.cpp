@@ -26,6 +26,35 @@ std::string numbered(const char* format, unsigned number) {
   return text;
 }
 
+// The box a boot that ended this way shows: none after the last ACK, a stop request, a short
+// image or a socket library that did not start.
+void show_boot_end_box(netboot::BootEnd end, DisplayOperations& display) {
+  std::string_view text;
+  switch (end) {
+    case netboot::BootEnd::image_unreadable:
+      text = "File not found!";
+      break;
+    case netboot::BootEnd::image_too_big:
+      text = "Image file is larger than 4 GiB!\n";
+      break;
+    case netboot::BootEnd::no_memory:
+      text = "Cannot allocate memory for file\n";
+      break;
+    case netboot::BootEnd::sockets_failed:
+      text = "Check host IP Address!\n";
+      break;
+    case netboot::BootEnd::gave_up:
+      text = "Check the MAC Address of the device!";
+      break;
+    case netboot::BootEnd::fell_silent:
+      text = "The main board stopped answering.\n";
+      break;
+    default:
+      return;
+  }
+  display.message_box(text, "Error", MessageIcon::error, MessageOwner::none);
+}
+
 }  // namespace
 
 bool ProgramReport::all_programmed() const {
@@ -95,9 +124,10 @@ ProgramReport run_program(const ProgramRequest& request, DisplayOperations& disp
   if (settings.main_board_server) {
     report.main = settings.main_board_server(boot, display, stop);
   } else {
-    report.main = boot_sockets
-                      ? netboot::run_boot_server(boot, display, stop, std::move(*boot_sockets))
-                      : netboot::run_boot_server(boot, display, stop);
+    const netboot::BootReport booted =
+        netboot::run_boot_server(boot, stop, std::move(boot_sockets));
+    show_boot_end_box(booted.end, display);
+    report.main = booted.result;
   }
   report.durations[main_board] = std::chrono::milliseconds(watch.milliseconds());
   report.stopped = report.main == netboot::BootResult::stopped && raised(stop);
