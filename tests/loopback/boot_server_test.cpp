@@ -71,6 +71,22 @@ struct Boot {
   std::chrono::steady_clock::duration took{};
 };
 
+// The operator's stop request, raised from another thread `after` from now.
+class StopLater {
+ public:
+  explicit StopLater(std::chrono::milliseconds after)
+      : operator_([this, after] {
+          std::this_thread::sleep_for(after);
+          stop.raise();
+        }) {}
+  ~StopLater() { operator_.join(); }
+
+  StopRequest stop;
+
+ private:
+  std::thread operator_;
+};
+
 std::vector<std::string> bars_for(std::uint64_t size) {
   std::vector<std::string> bars;
   for (std::uint32_t block = 1; block <= tftp::block_count(size); ++block) {
@@ -235,14 +251,9 @@ TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
     sim::BootFaults faults;
     faults.no_bootp = true;
     Boot boot(18, 1000, faults);
-    StopRequest stop;
     // Raised during the first wait, before the give-up's deadline has come.
-    std::thread operator_([&] {
-      std::this_thread::sleep_for(100ms);
-      stop.raise();
-    });
-    EXPECT_EQ(boot.run(&stop), BootResult::stopped);
-    operator_.join();
+    const StopLater later(100ms);
+    EXPECT_EQ(boot.run(&later.stop), BootResult::stopped);
     std::this_thread::sleep_for(700ms);  // time for a second trigger to arrive, were there one
     EXPECT_EQ(boot.sim.boot_report().triggers, 1u);
     EXPECT_EQ(boot.report.end, BootEnd::stopped);
@@ -333,13 +344,8 @@ TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;
   Boot boot(11, 1000, faults);
-  StopRequest stop;
-  std::thread operator_([&] {
-    std::this_thread::sleep_for(700ms);
-    stop.raise();
-  });
-  EXPECT_EQ(boot.run(&stop), BootResult::stopped);
-  operator_.join();
+  const StopLater later(700ms);
+  EXPECT_EQ(boot.run(&later.stop), BootResult::stopped);
   EXPECT_EQ(boot.report.end, BootEnd::stopped);
 }
 
