@@ -24,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/null_display.h"
 #include "netboot/boot_server.h"
 #include "platform/udp_socket.h"
 
@@ -32,7 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace vexa;
-using vexa::bench::NullDisplay;
 
 struct Options {
   std::uint64_t size = 4u << 20;
@@ -74,12 +72,11 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
   const std::string url = "tftp://127.0.77.1:" + std::to_string(tftp_port) + "/firmware.bin";
   std::vector<double> rates;
   for (int run = 0; run < options.repeats; ++run) {
-    NullDisplay display;
-    std::future<netboot::BootResult> server = std::async(
-        std::launch::async, [&] { return netboot::run_boot_server(config, display, nullptr); });
+    std::future<netboot::BootReport> server =
+        std::async(std::launch::async, [&] { return netboot::run_boot_server(config, nullptr); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the sockets are open
     const double seconds = curl_seconds(url, "127.0.77.200", out);
-    if (server.get() != netboot::BootResult::ok ||
+    if (server.get().result != netboot::BootResult::ok ||
         std::filesystem::file_size(out) != options.size) {
       std::fprintf(stderr, "the boot server's transfer failed\n");
       std::exit(1);
@@ -146,8 +143,7 @@ LeanResult boot_server_lean(const Options& options, const std::filesystem::path&
   for (int run = 0; run < options.repeats; ++run) {
     const pid_t child = fork();
     if (child == 0) {
-      NullDisplay display;
-      _exit(static_cast<int>(netboot::code_of(netboot::run_boot_server(config, display, nullptr))));
+      _exit(static_cast<int>(netboot::code_of(netboot::run_boot_server(config, nullptr).result)));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     rates.push_back(

@@ -1,15 +1,17 @@
 #pragma once
-// The boot server that puts the main image into the main board: it sends the boot trigger,
+// The boot server that puts the main image into one main board: it sends the boot trigger,
 // answers the boot loader's BOOTP request with the device address and "firmware.bin", and serves
 // the image by TFTP in 512-byte blocks, one in flight, reporting progress as blocks are
-// acknowledged. The rules are the transfer engine's (boot_transfer.h); the server owns the
-// sockets, the image and the waits.
+// acknowledged. One board is a fleet of one: it is served by the fleet's server
+// (shared_boot_server.h) on the caller's thread; this adds what a single run needs first, the
+// image read into memory and the sockets. It shows nothing: the report says how the run ended,
+// and the caller words it.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
-#include "display/display_operations.h"
 #include "display/progress_sink.h"
 #include "netboot/boot_result.h"
 #include "netboot/boot_sockets.h"
@@ -35,16 +37,12 @@ struct BootServerConfig {
   LogSink log;
 };
 
-// The box a boot that ended this way shows: none after the last ACK or a stop request.
-void show_boot_end_box(BootEnd end, DisplayOperations& display);
-
-// Runs one boot from trigger to the last ACK. Failures are shown in message boxes that no
-// window owns (caption "Error"); `stop` may be null.
-BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
-                           const StopRequest* stop);
-// The same run on sockets opened beforehand for `config.local` and `config.ports` (see
-// open_boot_sockets); they are closed when it returns.
-BootResult run_boot_server(const BootServerConfig& config, DisplayOperations& display,
-                           const StopRequest* stop, BootSockets sockets);
+// Runs one boot from trigger to the last ACK, on the calling thread, which also gets the progress
+// and the log. The image is read whole before anything is sent; then the run serves on
+// `sockets` when they were opened beforehand for `config.local` and `config.ports` (see
+// open_boot_sockets; what waited in them is dropped), or on sockets it opens itself. The sockets
+// are closed when it returns. `stop` may be null.
+BootReport run_boot_server(const BootServerConfig& config, const StopRequest* stop,
+                           std::optional<BootSockets> sockets = std::nullopt);
 
 }  // namespace vexa::netboot

@@ -34,14 +34,22 @@ SessionStep BootSessions::on_datagram(const BootArrival& arrival,
       break;
     case BootSocket::tftp_listen:
       session = by_address(arrival.from.address);
-      // A request from no board's address: only a read request goes unanswered, as the server
-      // of one board refuses every other request with an ERROR.
-      if (session == nullptr && !tftp::is_read_request(arrival.bytes)) {
+      if (session != nullptr) break;
+      // A request from no board's address: only a read request goes unanswered, as a board's
+      // engine refuses every other request with an ERROR.
+      if (!tftp::is_read_request(arrival.bytes)) {
         SessionStep refused;
         refused.step.send = BootSend{BootSocket::tftp_listen, arrival.from, tftp::rrq_only_error};
         return refused;
       }
-      break;
+      // Every board's engine is shown the read request it would not serve, so its log says so
+      // (a board that took another address than the one it was given is found that way). An
+      // engine only logs a read request from another address: it answers nothing and moves no
+      // deadline.
+      for (Session& each : sessions_) {
+        static_cast<void>(each.transfer->on_datagram(arrival, now));
+      }
+      return {};
     case BootSocket::data:
       if (data_owner) session = find_session(*data_owner);
       break;

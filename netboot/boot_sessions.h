@@ -6,8 +6,9 @@
 //   - a BOOTP request goes to the board named by its client hardware address (chaddr); a request
 //     from any other board is not answered;
 //   - a datagram on the TFTP port goes to the board whose address sent it, so a board is served
-//     only from its own address; a read request from any other address is not answered, and
-//     anything else there is refused with an ERROR, as the server of one board does;
+//     only from its own address; a read request from any other address is not answered (every
+//     board's engine is shown it, and logs it as not its device's), and anything else there is
+//     refused with an ERROR, as a board's engine does;
 //   - a datagram on a data socket goes to the board that owns the socket.
 // A datagram routed to one board never moves another board's deadline.
 

@@ -1,14 +1,19 @@
 #include "netboot/boot_socket_io.h"
 
+#include <array>
+#include <chrono>
 #include <system_error>
 
 #include "netboot/tftp.h"
+#include "platform/readiness.h"
 
 namespace vexa::netboot {
 namespace {
 
 // Attempts at a data socket before a read request is given up as unanswerable.
 constexpr int data_socket_attempts = 1000;
+// Datagrams dropped at most before a run: a flood cannot hold the run back for ever.
+constexpr int most_dropped = 10000;
 
 }  // namespace
 
@@ -40,6 +45,17 @@ void send_boot_datagram(BootSockets& sockets, UdpSocket& data, const BootSend& s
     case BootSocket::data:
       data.send_to(send.bytes, send.to);
       break;
+  }
+}
+
+void drop_waiting_datagrams(BootSockets& sockets) {
+  std::array<std::uint8_t, packet_buffer_size> dropped{};
+  for (int drained = 0; drained < most_dropped; ++drained) {
+    const Readiness ready =
+        wait_readable({&sockets.bootp, &sockets.tftp_listen}, std::chrono::milliseconds(0));
+    if (ready.error || ready.timed_out()) return;
+    if (ready.is_ready(0)) sockets.bootp.receive_from(dropped);
+    if (ready.is_ready(1)) sockets.tftp_listen.receive_from(dropped);
   }
 }
 

@@ -28,6 +28,11 @@ std::optional<BootArrival> receive_boot_datagram(UdpSocket& socket, BootSocket w
 void send_boot_datagram(BootSockets& sockets, UdpSocket& data, const BootSend& send,
                         Ipv4Address local);
 
+// Reads and drops what waits in the BOOTP and TFTP sockets, at most a bounded number of
+// datagrams. Sockets opened long before a run (during the channel boards, or by the pre-flight)
+// may hold datagrams from then: they were meant for nobody the run serves.
+void drop_waiting_datagrams(BootSockets& sockets);
+
 struct DataSocket {
   UdpSocket socket;
   std::uint16_t port = 0;

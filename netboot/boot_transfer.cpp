@@ -54,6 +54,14 @@ std::optional<BootResult> BootTransfer::result() const {
     case BootEnd::stopped:
     case BootEnd::fell_silent:
       break;
+    // The server's own ends, before any transfer began: an engine is never told of them.
+    case BootEnd::image_unreadable:
+    case BootEnd::image_too_big:
+    case BootEnd::no_memory:
+    case BootEnd::image_short:
+    case BootEnd::no_socket_library:
+    case BootEnd::sockets_failed:
+      break;
   }
   return BootResult::stopped;
 }

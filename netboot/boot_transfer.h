@@ -29,11 +29,11 @@ namespace vexa::netboot {
 using BootClock = std::chrono::steady_clock;
 using BootTime = BootClock::time_point;
 
-// The unit of waiting: the server never waits longer than this for a datagram, so the stop
-// request is read at least this often. The boot loader gets one such wait to answer a trigger.
+// The boot loader's unit of waiting: it gets one to answer a trigger. (The server's own waits
+// are shorter, so a stop request or a new board is taken promptly: shared_boot_server.h.)
 inline constexpr std::chrono::milliseconds wait_slice{500};
-// A block is sent again after two waits without its ACK (RFC 1350 section 2 leaves the time-out
-// to the sender; the boot loader is built around this one).
+// A block is sent again after two such units without its ACK (RFC 1350 section 2 leaves the
+// time-out to the sender; the boot loader is built around this one).
 inline constexpr std::chrono::milliseconds resend_after = 2 * wait_slice;
 inline constexpr std::chrono::seconds default_silence_limit{30};
 inline constexpr std::size_t packet_buffer_size = 700;
@@ -54,9 +54,6 @@ struct BootSend {
   // Valid until the next call into the engine.
   std::span<const std::uint8_t> bytes;
 };
-
-// How a finished run ended; the result says the same in the protocol's codes.
-enum class BootEnd : std::uint8_t { running, last_ack, gave_up, stopped, fell_silent };
 
 struct BootStep {
   // Replace the data socket by a new one on a fresh port before sending (a read request).

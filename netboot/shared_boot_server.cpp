@@ -1,19 +1,17 @@
 #include "netboot/shared_boot_server.h"
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <vector>
 
 #include "netboot/boot_socket_io.h"
-#include "platform/readiness.h"
 
 namespace vexa::netboot {
 
 struct SharedBootServer::Request {
   BootBoard board;
   const StopRequest* stop = nullptr;
-  std::promise<BootOutcome> done;
+  std::promise<BootReport> done;
 };
 
 struct SharedBootServer::Active {
@@ -25,40 +23,66 @@ struct SharedBootServer::Active {
   std::minstd_rand random{std::random_device{}()};
 };
 
+// A fleet's sockets are always opened before its server (by the pre-flight, or by the command
+// before the first device's channel boards).
 SharedBootServer::SharedBootServer(BootSockets sockets, Ipv4Address local, std::uint16_t trigger)
+    : SharedBootServer(std::move(sockets), local, trigger, NoThread{}) {
+  drop_waiting_datagrams(sockets_);
+  thread_ = std::thread([this] { serve(false); });
+}
+
+SharedBootServer::SharedBootServer(BootSockets sockets, Ipv4Address local, std::uint16_t trigger,
+                                   NoThread)
     : sockets_(std::move(sockets)),
       local_(local),
-      sessions_(SharedBootRules{local, sockets_.interface_index, trigger}) {
-  thread_ = std::thread([this] { serve(); });
-}
+      sessions_(SharedBootRules{local, sockets_.interface_index, trigger}) {}
 
 SharedBootServer::~SharedBootServer() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
-BootOutcome SharedBootServer::boot(const BootBoard& board, const StopRequest* stop) {
+BootReport SharedBootServer::boot(const BootBoard& board, const StopRequest* stop) {
+  return hand_over(board, stop).get();
+}
+
+BootReport SharedBootServer::boot_one(BootSockets sockets, Ipv4Address local, std::uint16_t trigger,
+                                      const BootBoard& board, const StopRequest* stop) {
+  SharedBootServer server(std::move(sockets), local, trigger, NoThread{});
+  std::future<BootReport> report = server.hand_over(board, stop);
+  server.serve(true);
+  return report.get();
+}
+
+// Queues a board for the serving thread's next pass.
+std::future<BootReport> SharedBootServer::hand_over(const BootBoard& board,
+                                                    const StopRequest* stop) {
   auto request = std::make_unique<Request>();
   request->board = board;
   request->stop = stop;
-  std::future<BootOutcome> outcome = request->done.get_future();
-  {
-    std::lock_guard lock(mutex_);
-    if (closing_) return {};
+  std::future<BootReport> report = request->done.get_future();
+  std::lock_guard lock(mutex_);
+  if (closing_) {
+    request->done.set_value(BootReport{});
+  } else {
     pending_.push_back(std::move(request));
   }
-  return outcome.get();
+  return report;
+}
+
+bool SharedBootServer::idle() {
+  std::lock_guard lock(mutex_);
+  return active_.empty() && pending_.empty();
 }
 
 // Waits for datagrams until the earliest deadline, but never longer than one slice, so a new
 // board or a stop request is taken promptly. Every datagram is handed to the engine, which
-// alone decides whom it concerns; deadlines are checked against the clock after every wait, so
-// traffic that keeps the sockets busy cannot postpone them.
-void SharedBootServer::serve() {
-  std::array<std::uint8_t, packet_buffer_size> received{};
+// alone decides whom it concerns; deadlines are checked against the clock after every wait, a
+// failed one too, so traffic that keeps the sockets busy cannot postpone them.
+void SharedBootServer::serve(bool until_idle) {
   std::vector<const UdpSocket*> watched;
   std::vector<unsigned> watched_generation;  // of each data socket, when the wait began
   for (;;) {
@@ -69,6 +93,7 @@ void SharedBootServer::serve() {
     admit(BootClock::now());
     handle_stops();
     settle_finished();
+    if (until_idle && idle()) return;
 
     const BootTime now = BootClock::now();
     const auto until_deadline =
@@ -82,47 +107,15 @@ void SharedBootServer::serve() {
       watched_generation.push_back(active->data_sockets_made);
     }
     const Readiness ready = wait_readable(watched, wait);
-    if (ready.error) {
+    if (!ready.error) {
+      dispatch(ready, watched, watched_generation);
+    } else if (ready.error != std::errc::interrupted) {
       // A wait that fails cannot be trusted to have waited: pause instead of spinning.
-      if (ready.error != std::errc::interrupted) std::this_thread::sleep_for(wait);
-      continue;
-    }
-    const std::size_t watched_count = watched.size();
-    for (std::size_t index = 0; index < watched_count; ++index) {
-      if (!ready.is_ready(static_cast<unsigned>(index))) continue;
-      const BootSocket which = index == 0   ? BootSocket::bootp
-                               : index == 1 ? BootSocket::tftp_listen
-                                            : BootSocket::data;
-      Active* owner = index >= 2 ? owner_of(index) : nullptr;
-      // A data socket replaced in this pass has not been waited on.
-      if (which == BootSocket::data &&
-          (owner == nullptr || watched_generation[index] != owner->data_sockets_made)) {
-        continue;
-      }
-      UdpSocket& socket = index == 0   ? sockets_.bootp
-                          : index == 1 ? sockets_.tftp_listen
-                                       : owner->data;
-      const auto arrival = receive_boot_datagram(socket, which, received);
-      if (!arrival) continue;
-      const std::optional<SessionId> data_owner =
-          owner != nullptr ? std::optional<SessionId>(owner->id) : std::nullopt;
-      const SessionStep step = sessions_.on_datagram(*arrival, data_owner, BootClock::now());
-      Active* target = nullptr;
-      for (const auto& active : active_) {
-        if (step.session && active->id == *step.session) target = active.get();
-      }
-      apply(target, step.step);
+      std::this_thread::sleep_for(wait);
     }
     // A stop raised during the wait is taken before any deadline: no trigger goes out after it.
     handle_stops();
-    const BootTime later = BootClock::now();
-    if (later >= sessions_.deadline()) {
-      for (const SessionStep& step : sessions_.on_deadline(later)) {
-        for (const auto& active : active_) {
-          if (active->id == step.session) apply(active.get(), step.step);
-        }
-      }
-    }
+    take_deadlines();
   }
   // Closing: every board still served or waiting ends as stopped.
   for (const auto& active : active_) {
@@ -131,8 +124,49 @@ void SharedBootServer::serve() {
   settle_finished();
   std::lock_guard lock(mutex_);
   for (const auto& request : pending_)
-    request->done.set_value(BootOutcome{});
+    request->done.set_value(BootReport{});
   pending_.clear();
+}
+
+// Reads one datagram from each socket the wait reported and hands it to the engine.
+void SharedBootServer::dispatch(const Readiness& ready, std::span<const UdpSocket* const> watched,
+                                std::span<const unsigned> watched_generation) {
+  for (std::size_t index = 0; index < watched.size(); ++index) {
+    if (!ready.is_ready(static_cast<unsigned>(index))) continue;
+    const BootSocket which = index == 0   ? BootSocket::bootp
+                             : index == 1 ? BootSocket::tftp_listen
+                                          : BootSocket::data;
+    Active* owner = index >= 2 ? owner_of(index) : nullptr;
+    // A data socket replaced in this pass has not been waited on.
+    if (which == BootSocket::data &&
+        (owner == nullptr || watched_generation[index] != owner->data_sockets_made)) {
+      continue;
+    }
+    UdpSocket& socket = index == 0   ? sockets_.bootp
+                        : index == 1 ? sockets_.tftp_listen
+                                     : owner->data;
+    const auto arrival = receive_boot_datagram(socket, which, received_);
+    if (!arrival) continue;
+    const std::optional<SessionId> data_owner =
+        owner != nullptr ? std::optional<SessionId>(owner->id) : std::nullopt;
+    const SessionStep step = sessions_.on_datagram(*arrival, data_owner, BootClock::now());
+    Active* target = nullptr;
+    for (const auto& active : active_) {
+      if (step.session && active->id == *step.session) target = active.get();
+    }
+    apply(target, step.step);
+  }
+}
+
+// What every board whose deadline the clock has reached does.
+void SharedBootServer::take_deadlines() {
+  const BootTime later = BootClock::now();
+  if (later < sessions_.deadline()) return;
+  for (const SessionStep& step : sessions_.on_deadline(later)) {
+    for (const auto& active : active_) {
+      if (active->id == step.session) apply(active.get(), step.step);
+    }
+  }
 }
 
 // Takes the boards handed over since the last pass, while there is room, and triggers each.
@@ -149,15 +183,18 @@ void SharedBootServer::admit(BootTime now) {
     const BootBoard& board = request->board;
     // Once the stop request is raised nothing is sent, not even the trigger.
     if (request->stop != nullptr && request->stop->is_raised()) {
-      request->done.set_value(BootOutcome{});
+      request->done.set_value(BootReport{});
       continue;
     }
     const SessionId id = next_id_++;
     std::optional<SessionStep> started =
         sessions_.add(id, board.rules, board.image, now, board.log);
     if (!started) {
-      if (board.log) board.log("boot server: another board with this MAC or address is booting\n");
-      request->done.set_value(BootOutcome{});
+      const std::string clash = "another board with this MAC or address is booting";
+      if (board.log) board.log("boot server: " + clash + "\n");
+      BootReport refused;
+      refused.detail = clash;
+      request->done.set_value(std::move(refused));
       continue;
     }
     auto active = std::make_unique<Active>();
@@ -176,18 +213,19 @@ void SharedBootServer::handle_stops() {
   }
 }
 
-// Hands each finished board its outcome and forgets it, closing its data socket.
+// Hands each finished board its report and forgets it, closing its data socket.
 void SharedBootServer::settle_finished() {
   std::erase_if(active_, [this](const std::unique_ptr<Active>& active) {
     const BootTransfer* transfer = sessions_.find(active->id);
     if (transfer != nullptr && !transfer->finished()) return false;
-    BootOutcome outcome;
+    BootReport report;
     if (transfer != nullptr) {
-      outcome = {transfer->result().value_or(BootResult::stopped), transfer->end(),
-                 transfer->resent_blocks()};
+      report.result = transfer->result().value_or(BootResult::stopped);
+      report.end = transfer->end();
+      report.resent_blocks = transfer->resent_blocks();
     }
     sessions_.remove(active->id);
-    active->request->done.set_value(outcome);
+    active->request->done.set_value(std::move(report));
     return true;
   });
 }

@@ -1,23 +1,27 @@
 #pragma once
-// One boot server for many main boards at once: ports 67 and 69 are bound once, and every board
-// of a fleet is triggered, answered and served on them, each through its own transfer engine
-// and its own data port (boot_sessions.h). A thread of the server's own waits on the sockets;
-// the callers of boot() only hand it a board and wait for that board's end, so one slow or
-// silent board never holds up another.
+// The boot server: ports 67 and 69 are bound once, and every board is triggered, answered and
+// served on them, each through its own transfer engine and its own data port (boot_sessions.h).
+// A single board is a fleet of one. For a fleet a thread of the server's own waits on the
+// sockets; the callers of boot() only hand it a board and wait for that board's end, so one slow
+// or silent board never holds up another. A single board is served on the caller's own thread
+// (boot_one), by the same passes.
 
+#include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "display/progress_sink.h"
 #include "netboot/boot_sessions.h"
 #include "netboot/boot_sockets.h"
 #include "platform/log_sink.h"
+#include "platform/readiness.h"
 #include "platform/stop_request.h"
 
 namespace vexa::netboot {
@@ -30,19 +34,14 @@ inline constexpr std::size_t max_boards_at_once = 30;
 struct BootBoard {
   BoardRules rules;
   std::span<const std::uint8_t> image;  // must outlive the board's boot
-  ProgressSink progress;                // called on the server's thread
-  LogSink log;                          // the board's diagnostic lines, on the server's thread
-};
-
-struct BootOutcome {
-  BootResult result = BootResult::stopped;
-  BootEnd end = BootEnd::stopped;
-  unsigned resent_blocks = 0;
+  ProgressSink progress;                // called on the serving thread
+  LogSink log;                          // the board's diagnostic lines, on the serving thread
 };
 
 class SharedBootServer {
  public:
-  // Serves on `sockets`, opened for `local`; boot triggers go to port `trigger`.
+  // Serves on `sockets`, opened for `local`; boot triggers go to port `trigger`. What waited in
+  // the sockets before is dropped.
   SharedBootServer(BootSockets sockets, Ipv4Address local, std::uint16_t trigger);
   // Ends the boards still being booted (result 6) and joins the thread.
   ~SharedBootServer();
@@ -51,13 +50,31 @@ class SharedBootServer {
 
   // Boots one board, from its trigger to its last ACK, give-up, silence or stop; safe to call
   // from several threads at once. `stop` may be null; once raised nothing more is sent to the
-  // board. A board whose MAC or address is being booted by another call ends at once (result 6).
-  BootOutcome boot(const BootBoard& board, const StopRequest* stop);
+  // board, and a board whose stop was raised before its turn is not even triggered. A board
+  // whose MAC or address is being booted by another call ends at once (result 6). The board's
+  // progress and log are called on the server's thread.
+  BootReport boot(const BootBoard& board, const StopRequest* stop);
+
+  // Boots one board on `sockets` on the calling thread, which also gets the board's progress and
+  // log; returns when the board has ended, the sockets closed. What waits in the sockets is taken
+  // as this run's: sockets opened long before are the caller's to drain
+  // (drop_waiting_datagrams).
+  static BootReport boot_one(BootSockets sockets, Ipv4Address local, std::uint16_t trigger,
+                             const BootBoard& board, const StopRequest* stop);
 
  private:
   struct Request;
   struct Active;
-  void serve();
+  // A server with no thread of its own: its caller drives the passes (boot_one).
+  struct NoThread {};
+  SharedBootServer(BootSockets sockets, Ipv4Address local, std::uint16_t trigger, NoThread);
+  std::future<BootReport> hand_over(const BootBoard& board, const StopRequest* stop);
+  // The passes, until the server closes or, with `until_idle`, until no board is left.
+  void serve(bool until_idle);
+  bool idle();
+  void dispatch(const Readiness& ready, std::span<const UdpSocket* const> watched,
+                std::span<const unsigned> watched_generation);
+  void take_deadlines();
   void admit(BootTime now);
   void handle_stops();
   void settle_finished();
@@ -72,8 +89,9 @@ class SharedBootServer {
   std::deque<std::unique_ptr<Request>> pending_;
   bool closing_ = false;
 
-  // The server thread's own.
+  // The serving thread's own.
   std::vector<std::unique_ptr<Active>> active_;
+  std::array<std::uint8_t, packet_buffer_size> received_{};
   SessionId next_id_ = 1;
   std::thread thread_;
 };

@@ -33,5 +33,5 @@ cmp "$work/VEXAmain.bin" "$work/lossy/main.bin"
 
 boot silent --no-bootp
 [[ $status -eq 5 ]] || { cat "$work/silent/server.log"; echo "expected result 5, got $status"; exit 1; }
-grep -q "Check the MAC Address of the device!" "$work/silent/events"
+grep -qx "end gave_up" "$work/silent/events"
 echo PASS

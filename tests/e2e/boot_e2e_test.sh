@@ -20,6 +20,7 @@ cat "$work/server.log" "$work/sim.log"
 [[ $status -eq 0 ]] || { echo "boot server ended with $status"; exit 1; }
 grep -q "boot trigger from 192.168.1.1" "$work/sim.log"
 grep -q "BOOTP reply from 192.168.1.1:67" "$work/sim.log"
-tail -n 1 "$work/events" | grep -qx "progress 4 100"
+grep "^progress " "$work/events" | tail -n 1 | grep -qx "progress 4 100"
+tail -n 1 "$work/events" | grep -qx "end last_ack"
 cmp "$work/VEXAmain.bin" "$work/out/main.bin"
 echo PASS

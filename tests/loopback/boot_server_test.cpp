@@ -1,6 +1,7 @@
 // The boot server against the simulated boot loader on loopback. Each test has a block of its
 // own (test_network.h): host, device and MAC, so tests can run side by side although the BOOTP
-// ports are shared.
+// ports are shared. The server shows nothing: how a run ended is its report's end, which the
+// caller words.
 
 #include "netboot/boot_server.h"
 
@@ -13,10 +14,11 @@
 #include <future>
 #include <thread>
 
-#include "display/control_ids.h"
+#include "display/command_events.h"
+#include "netboot/shared_boot_server.h"
 #include "platform/socket_library.h"
 #include "sim/sim_device.h"
-#include "tests/support/recording_display.h"
+#include "tests/support/recording_events.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
@@ -26,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vexa::testing::boot_server_ports;
-using vexa::testing::RecordingDisplay;
+using vexa::testing::RecordingEvents;
 using vexa::testing::sim_options;
 using vexa::testing::Suite;
 using vexa::testing::test_net;
@@ -48,15 +50,15 @@ struct Boot {
     config.device = net.device();
     config.image = image.path();
     config.ports = boot_server_ports();
-    config.progress = [this](unsigned position) { display.set_progress(main_board, position); };
+    config.progress = [this](unsigned position) { display.board_progress(main_board, position); };
     EXPECT_FALSE(sim.start());
   }
 
   BootResult run(const StopRequest* stop = nullptr) {
     const auto started = std::chrono::steady_clock::now();
-    const BootResult result = run_boot_server(config, display, stop);
+    report = run_boot_server(config, stop);
     took = std::chrono::steady_clock::now() - started;
-    return result;
+    return report.result;
   }
 
   TestNet net;
@@ -64,8 +66,25 @@ struct Boot {
   vexa::testing::TempImage image;
   sim::SimDevice sim;
   BootServerConfig config;
-  RecordingDisplay display;
+  RecordingEvents display;  // the main board's bar
+  BootReport report;
   std::chrono::steady_clock::duration took{};
+};
+
+// The operator's stop request, raised from another thread `after` from now.
+class StopLater {
+ public:
+  explicit StopLater(std::chrono::milliseconds after)
+      : operator_([this, after] {
+          std::this_thread::sleep_for(after);
+          stop.raise();
+        }) {}
+  ~StopLater() { operator_.join(); }
+
+  StopRequest stop;
+
+ private:
+  std::thread operator_;
 };
 
 std::vector<std::string> bars_for(std::uint64_t size) {
@@ -81,7 +100,16 @@ TEST(BootServer, ServesTheWholeImageByteForByte) {
   for (const std::size_t size : {std::size_t{100000}, std::size_t{1024}, std::size_t{0}}) {
     SCOPED_TRACE(size);
     Boot boot(index++, size);
+    // A single board is served on the caller's own thread: its bar moves there.
+    const std::thread::id caller = std::this_thread::get_id();
+    bool progress_elsewhere = false;
+    boot.config.progress = [&](unsigned position) {
+      progress_elsewhere = progress_elsewhere || std::this_thread::get_id() != caller;
+      boot.display.board_progress(main_board, position);
+    };
     EXPECT_EQ(boot.run(), BootResult::ok);
+    EXPECT_EQ(boot.report.end, BootEnd::last_ack);
+    EXPECT_FALSE(progress_elsewhere);
     const sim::BootReport report = boot.sim.boot_report();
     ASSERT_TRUE(report.image);
     EXPECT_EQ(*report.image, boot.image_bytes);
@@ -155,8 +183,7 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
   for (const sim::BootFaults& faults : {bad_sname, bad_mac, no_bootp}) {
     Boot boot(index++, 1000, faults);
     EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
-    EXPECT_EQ(boot.display.messages(),
-              std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
+    EXPECT_EQ(boot.report.end, BootEnd::gave_up);
     EXPECT_GE(boot.took, wait_slice);
     // The second trigger has left; the simulator may still be digesting it.
     for (int i = 0; i < 100 && boot.sim.boot_report().triggers < 2; ++i)
@@ -206,7 +233,7 @@ TEST(BootServer, ChatterOnTheBootpPortNeitherPostponesAResendNorTheGiveUp) {
     const Chatter chatter(boot.net);
     EXPECT_EQ(boot.run(), BootResult::ok);
     EXPECT_EQ(boot.sim.boot_report().image, boot.image_bytes);
-    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+    EXPECT_EQ(boot.report.end, BootEnd::last_ack);
   }
   {
     sim::BootFaults faults;
@@ -215,26 +242,32 @@ TEST(BootServer, ChatterOnTheBootpPortNeitherPostponesAResendNorTheGiveUp) {
     boot.config.silence_limit = 5s;
     const Chatter chatter(boot.net);
     EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
-    EXPECT_EQ(boot.display.messages(),
-              std::vector<std::string>{"Error|Check the MAC Address of the device!|error|unowned"});
+    EXPECT_EQ(boot.report.end, BootEnd::gave_up);
   }
 }
 
 TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
-  sim::BootFaults faults;
-  faults.no_bootp = true;
-  Boot boot(18, 1000, faults);
-  StopRequest stop;
-  // Raised during the first wait, before the give-up's deadline has come.
-  std::thread operator_([&] {
-    std::this_thread::sleep_for(100ms);
+  {
+    sim::BootFaults faults;
+    faults.no_bootp = true;
+    Boot boot(18, 1000, faults);
+    // Raised during the first wait, before the give-up's deadline has come.
+    const StopLater later(100ms);
+    EXPECT_EQ(boot.run(&later.stop), BootResult::stopped);
+    std::this_thread::sleep_for(700ms);  // time for a second trigger to arrive, were there one
+    EXPECT_EQ(boot.sim.boot_report().triggers, 1u);
+    EXPECT_EQ(boot.report.end, BootEnd::stopped);
+  }
+  {
+    // Raised before the run: not even the first trigger goes out.
+    Boot boot(18, 1000);
+    StopRequest stop;
     stop.raise();
-  });
-  EXPECT_EQ(boot.run(&stop), BootResult::stopped);
-  operator_.join();
-  std::this_thread::sleep_for(700ms);  // time for a second trigger to arrive, were there one
-  EXPECT_EQ(boot.sim.boot_report().triggers, 1u);
-  EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+    EXPECT_EQ(boot.run(&stop), BootResult::stopped);
+    EXPECT_EQ(boot.report.end, BootEnd::stopped);
+    std::this_thread::sleep_for(300ms);  // time for a trigger to arrive, were there one
+    EXPECT_EQ(boot.sim.boot_report().triggers, 0u);
+  }
 }
 
 TEST(BootServer, SocketsOpenedBeforeTheRunServeItAndWhatWaitedInThemIsDropped) {
@@ -248,9 +281,52 @@ TEST(BootServer, SocketsOpenedBeforeTheRunServeItAndWhatWaitedInThemIsDropped) {
     const Chatter chatter(boot.net);
     std::this_thread::sleep_for(300ms);
   }
-  EXPECT_EQ(run_boot_server(boot.config, boot.display, nullptr, std::move(*sockets)),
-            BootResult::ok);
+  EXPECT_EQ(run_boot_server(boot.config, nullptr, std::move(*sockets)).result, BootResult::ok);
   EXPECT_EQ(boot.sim.boot_report().image, boot.image_bytes);
+}
+
+// A boot loader's request that sat in sockets opened before the run (the board was already in
+// its boot loader then) is dropped, for the single board's server and the fleet's alike: the
+// board must answer this run's trigger. Were it taken, the run would answer it and then wait for
+// a read request until the silence limit instead of giving up.
+TEST(BootServer, ARequestThatWaitedInHandedSocketsIsNotTakenForTheBootLoader) {
+  for (const bool fleet : {false, true}) {
+    SCOPED_TRACE(fleet ? "the fleet's server" : "the single board's server");
+    sim::BootFaults faults;
+    faults.no_bootp = true;
+    Boot boot(20, 1000, faults);
+    boot.config.silence_limit = 3s;
+    BootSocketsFailure failure;
+    std::optional<BootSockets> sockets =
+        open_boot_sockets(boot.config.local, boot.config.ports, failure);
+    ASSERT_TRUE(sockets) << describe(failure, boot.config.local);
+    {
+      std::error_code error;
+      UdpSocket board = UdpSocket::open(error);
+      ASSERT_FALSE(error || board.bind({boot.net.device(), 0}));
+      std::vector<std::uint8_t> request(bootp::message_size, 0);
+      request[bootp::op] = bootp::boot_request;
+      request[bootp::htype] = bootp::ethernet;
+      request[bootp::hlen] = bootp::ethernet_address_length;
+      std::copy(boot.config.mac.begin(), boot.config.mac.end(), request.begin() + bootp::chaddr);
+      const std::string_view sname = "stellaris";
+      std::copy(sname.begin(), sname.end(), request.begin() + bootp::sname);
+      board.send_to(request, {boot.config.local, boot.config.ports.bootp});
+      std::this_thread::sleep_for(100ms);
+    }
+    if (fleet) {
+      SharedBootServer server(std::move(*sockets), boot.config.local, boot.config.ports.trigger);
+      BootBoard board;
+      board.rules = {boot.config.mac, boot.config.device, boot.config.silence_limit};
+      board.image = boot.image_bytes;
+      boot.report = server.boot(board, nullptr);
+    } else {
+      boot.report = run_boot_server(boot.config, nullptr, std::move(*sockets));
+    }
+    EXPECT_EQ(boot.report.result, BootResult::no_boot_loader);
+    EXPECT_EQ(boot.report.end, BootEnd::gave_up);
+    EXPECT_EQ(boot.sim.boot_report().bootp_replies, 0u);
+  }
 }
 
 TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
@@ -260,8 +336,7 @@ TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
   boot.config.silence_limit = 1500ms;
   EXPECT_EQ(boot.run(), BootResult::stopped);
   EXPECT_GE(boot.took, 1500ms);
-  EXPECT_EQ(boot.display.messages(),
-            std::vector<std::string>{"Error|The main board stopped answering.\n|error|unowned"});
+  EXPECT_EQ(boot.report.end, BootEnd::fell_silent);
   EXPECT_EQ(boot.sim.boot_report().bootp_replies, 1u);
 }
 
@@ -269,14 +344,9 @@ TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;
   Boot boot(11, 1000, faults);
-  StopRequest stop;
-  std::thread operator_([&] {
-    std::this_thread::sleep_for(700ms);
-    stop.raise();
-  });
-  EXPECT_EQ(boot.run(&stop), BootResult::stopped);
-  operator_.join();
-  EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+  const StopLater later(700ms);
+  EXPECT_EQ(boot.run(&later.stop), BootResult::stopped);
+  EXPECT_EQ(boot.report.end, BootEnd::stopped);
 }
 
 TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
@@ -284,22 +354,23 @@ TEST(BootServer, SetUpFailuresReturnBeforeAnyPacket) {
     Boot boot(12, 1000);
     boot.config.local = Ipv4Address{10, 254, 254, 254};  // no interface holds it
     EXPECT_EQ(boot.run(), BootResult::bootp_socket);
-    EXPECT_EQ(boot.display.messages(),
-              std::vector<std::string>{"Error|Check host IP Address!\n|error|unowned"});
+    EXPECT_EQ(boot.report.end, BootEnd::sockets_failed);
+    EXPECT_EQ(boot.report.detail, "no interface of this host holds the address 10.254.254.254");
   }
   {
     Boot boot(13, 1000);
     boot.config.image = "/nonexistent/VEXAmain.bin";
     EXPECT_EQ(boot.run(), BootResult::file_failed);
-    EXPECT_EQ(boot.display.messages(),
-              std::vector<std::string>{"Error|File not found!|error|unowned"});
+    EXPECT_EQ(boot.report.end, BootEnd::image_unreadable);
+    EXPECT_EQ(boot.report.detail,
+              "cannot open /nonexistent/VEXAmain.bin: No such file or directory");
   }
   {
     Boot boot(14, 1000);
     SocketLibrary::fail_starts_for_testing(true);
     EXPECT_EQ(boot.run(), BootResult::file_failed);
     SocketLibrary::fail_starts_for_testing(false);
-    EXPECT_EQ(boot.display.messages(), std::vector<std::string>{});
+    EXPECT_EQ(boot.report.end, BootEnd::no_socket_library);
   }
 }
 

@@ -17,7 +17,6 @@
 #include "netboot/boot_server.h"
 #include "sim/device_table.h"
 #include "sim/sim_device.h"
-#include "tests/support/recording_display.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
@@ -54,24 +53,21 @@ TEST(SimDevices, EachOfSeveralInOneProcessBootsWithItsOwnImage) {
   // Images of different sizes and bytes, so one device taking another's shows.
   std::vector<std::vector<std::uint8_t>> bytes;
   std::vector<std::unique_ptr<vexa::testing::TempImage>> images;
-  std::vector<std::unique_ptr<vexa::testing::RecordingDisplay>> displays;
-  std::vector<std::future<netboot::BootResult>> boots;
+  std::vector<std::future<netboot::BootReport>> boots;
   for (unsigned i = 0; i < device_count; ++i) {
     bytes.push_back(vexa::testing::pattern(20000 + 1000 * i, 11 + i));
     images.push_back(std::make_unique<vexa::testing::TempImage>(bytes[i]));
-    displays.push_back(std::make_unique<vexa::testing::RecordingDisplay>());
     netboot::BootServerConfig config;
     config.mac = nets[i].mac();
     config.local = nets[i].host();
     config.device = nets[i].device();
     config.image = images[i]->path();
     config.ports = vexa::testing::boot_server_ports();
-    boots.push_back(std::async(std::launch::async, [config, &display = *displays[i]] {
-      return netboot::run_boot_server(config, display, nullptr);
-    }));
+    boots.push_back(std::async(std::launch::async,
+                               [config] { return netboot::run_boot_server(config, nullptr); }));
   }
   for (unsigned i = 0; i < device_count; ++i) {
-    EXPECT_EQ(boots[i].get(), netboot::BootResult::ok) << "device " << i;
+    EXPECT_EQ(boots[i].get().result, netboot::BootResult::ok) << "device " << i;
   }
   for (unsigned i = 0; i < device_count; ++i) {
     const BootReport report = devices[i]->boot_report();

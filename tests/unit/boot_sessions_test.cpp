@@ -249,7 +249,9 @@ TEST(BootSessions, RoutingRefusesClashesAndAnswersNoUnknownBoard) {
   BootSessions sessions({local, interface_index, trigger_port});
   const std::vector<std::uint8_t> image = image_of(100, 0);
   const Loader a = board(1, 1);
-  ASSERT_TRUE(sessions.add(1, {a.mac, a.address}, image, t0));
+  std::vector<std::string> log;
+  ASSERT_TRUE(sessions.add(1, {a.mac, a.address}, image, t0,
+                           [&log](std::string_view line) { log.emplace_back(line); }));
   // The same MAC, the same address, the same id: their datagrams could not be told apart.
   EXPECT_FALSE(sessions.add(2, {a.mac, {192, 168, 1, 250}}, image, t0));
   EXPECT_FALSE(sessions.add(2, {{2, 0, 0, 0, 0, 7}, a.address}, image, t0));
@@ -278,6 +280,11 @@ TEST(BootSessions, RoutingRefusesClashesAndAnswersNoUnknownBoard) {
     EXPECT_EQ(step.step.send.has_value(), c.answered);
     EXPECT_EQ(sessions.deadline(), deadline);
   }
+  // The read request nobody was served is in the running board's log, as a board booted alone
+  // has always said.
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "boot server: read request from 192.168.1.99:1 ignored: not the device\n"),
+            log.end());
   sessions.remove(1);
   EXPECT_EQ(sessions.size(), 0u);
   EXPECT_TRUE(sessions.add(2, {a.mac, a.address}, image, t0));
