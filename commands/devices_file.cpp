@@ -18,10 +18,10 @@ constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 // The columns read here; a caller's own columns come on top.
 constexpr std::string_view read_here[] = {"mac", "device_ip", "name", "main", "channel"};
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(blanks);
+std::string_view trimmed(std::string_view text, std::string_view dropped = blanks) {
+  const std::size_t first = text.find_first_not_of(dropped);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(dropped) - first + 1);
 }
 
 std::string lower_case(std::string_view text) {
@@ -55,6 +55,17 @@ std::vector<Line> content_lines(std::string_view text) {
   return lines;
 }
 
+// How the fields of a line are written. Spreadsheets save CSV with the separator of the system's
+// list setting, a semicolon where the comma is the decimal point, or with tabs; one file keeps
+// one throughout.
+struct Dialect {
+  char separator = ',';
+  std::string_view blanks;  // dropped around a field: a tab is none where it separates fields
+};
+
+// In the order tried on the header: a header that reads with a comma reads as it always has.
+constexpr Dialect dialects[] = {{',', blanks}, {';', blanks}, {'\t', " "}};
+
 struct Fields {
   std::vector<std::string> values;
   std::string error;  // empty when the line reads
@@ -78,14 +89,14 @@ std::optional<std::string> quoted_field(std::string_view line, std::size_t& at) 
 }
 
 // The fields of one line, blanks around a field dropped (inside quotes they are kept).
-Fields split_fields(std::string_view line) {
+Fields split_fields(std::string_view line, const Dialect& dialect) {
   Fields fields;
   std::size_t at = 0;
   while (true) {
     const std::size_t number = fields.values.size() + 1;
-    while (at < line.size() && blanks.find(line[at]) != std::string_view::npos)
+    while (at < line.size() && dialect.blanks.find(line[at]) != std::string_view::npos)
       ++at;
-    const std::size_t comma = line.find(',', at);
+    const std::size_t separator = line.find(dialect.separator, at);
     if (at < line.size() && line[at] == '"') {
       ++at;
       std::optional<std::string> value = quoted_field(line, at);
@@ -94,16 +105,16 @@ Fields split_fields(std::string_view line) {
                        " is never closed (a quoted field ends on its own line)";
         return fields;
       }
-      const std::size_t after = line.find(',', at);
-      if (!trimmed(line.substr(at, after - at)).empty()) {
+      const std::size_t after = line.find(dialect.separator, at);
+      if (!trimmed(line.substr(at, after - at), dialect.blanks).empty()) {
         fields.error = "text after the closing quote of field " + std::to_string(number);
         return fields;
       }
       fields.values.push_back(std::move(*value));
       at = after;
     } else {
-      fields.values.emplace_back(trimmed(line.substr(at, comma - at)));
-      at = comma;
+      fields.values.emplace_back(trimmed(line.substr(at, separator - at), dialect.blanks));
+      at = separator;
     }
     if (at == std::string_view::npos) return fields;
     ++at;
@@ -131,6 +142,32 @@ struct Columns {
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+struct HeaderLine {
+  Dialect dialect;
+  Fields fields;
+};
+
+// The header read with the dialect that finds more of the two needed columns in it, the earlier
+// on a tie: a header missing one is still split as it was meant to be, for the message naming
+// its columns.
+HeaderLine read_header_line(std::string_view line) {
+  std::optional<HeaderLine> best;
+  int best_found = -1;
+  for (const Dialect& dialect : dialects) {
+    Fields fields = split_fields(line, dialect);
+    const auto names = [&](std::string_view column) {
+      return std::any_of(fields.values.begin(), fields.values.end(),
+                         [&](const std::string& name) { return lower_case(name) == column; });
+    };
+    const int found = fields.error.empty() ? int{names("mac")} + int{names("device_ip")} : 0;
+    if (found > best_found) {
+      best_found = found;
+      best = HeaderLine{dialect, std::move(fields)};
+    }
+  }
+  return std::move(*best);
 }
 
 std::optional<Columns> read_header(const std::vector<std::string>& names,
@@ -245,10 +282,10 @@ DevicesFile read_devices_file(std::string_view text, const std::filesystem::path
   const std::vector<Line> lines = content_lines(text);
   if (lines.empty())
     return refused(0, "the file is empty: it needs a header line such as mac,device_ip");
-  const Fields header = split_fields(lines.front().text);
-  if (!header.error.empty()) return refused(lines.front().number, header.error);
+  const HeaderLine header = read_header_line(lines.front().text);
+  if (!header.fields.error.empty()) return refused(lines.front().number, header.fields.error);
   std::string error;
-  std::optional<Columns> columns = read_header(header.values, own_columns, error);
+  std::optional<Columns> columns = read_header(header.fields.values, own_columns, error);
   if (!columns) return refused(lines.front().number, error);
   if (lines.size() == 1) return refused(0, "no devices: the file has a header but no rows");
 
@@ -257,7 +294,7 @@ DevicesFile read_devices_file(std::string_view text, const std::filesystem::path
   Seen seen;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const Line& line = lines[i];
-    Fields fields = split_fields(line.text);
+    Fields fields = split_fields(line.text, header.dialect);
     if (!fields.error.empty()) return refused(line.number, fields.error);
     DeviceRow row;
     row.line = line.number;

@@ -10,9 +10,10 @@
 // name, main and channel may be there, a caller may ask for columns of its own (the simulator's
 // faults), and any other column is passed over, since other tools keep their notes in the same
 // file. Fields follow RFC 4180: comma-separated, "..." quoting with "" for a quote inside; a
-// quoted field ends on its own line. Blank lines and lines starting with '#' are skipped but
-// counted, so every message names the line an editor shows. CRLF line ends and a UTF-8 BOM are
-// accepted.
+// quoted field ends on its own line. A header that names mac and device_ip only when split at
+// semicolons or tabs has them separate the fields of every line instead, as spreadsheets write.
+// Blank lines and lines starting with '#' are skipped but counted, so every message names the line
+// an editor shows. CRLF line ends and a UTF-8 BOM are accepted.
 
 #include <filesystem>
 #include <optional>

@@ -115,6 +115,24 @@ TEST(DevicesFile, ReadsEachRowOfAGoodFile) {
        "x,02-00-00-00-00-01,10.0.0.1,y,,\n",
        {{2, "02-00-00-00-00-01", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {""}}},
        {"note", "note", "", ""}},
+      {"semicolons, as a spreadsheet saves where the comma is the decimal point",
+       Reader::simulator,
+       "name;mac;device_ip;faults\n"
+       "a,b; 02-00-00-00-00-01 ;10.0.0.1;\"--seed 4; --verbose\"\n",
+       {{2, "a,b", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {"--seed 4; --verbose"}}},
+       {}},
+      {"tabs, blanks around a field still dropped",
+       Reader::fleet,
+       "mac\tdevice_ip\tname\n"
+       " 02-00-00-00-00-01 \t10.0.0.1\t\"x\ty\"\n",
+       {{2, "x\ty", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {}}},
+       {}},
+      {"a header that reads with commas keeps them, whatever else it holds",
+       Reader::fleet,
+       "mac\t,device_ip,site;room\n"
+       "02-00-00-00-00-01\t,10.0.0.1,a;b\n",
+       {{2, "02-00-00-00-00-01", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {}}},
+       {"site;room"}},
   };
   for (const GoodFile& file : files) {
     SCOPED_TRACE(file.what);
@@ -156,6 +174,10 @@ TEST(DevicesFile, RefusesABadFileNamingTheLine) {
       {"\r\nhw,device_ip\n",
        "line 2: the header has no mac column (it needs mac and device_ip); "
        "the columns found are: hw, device_ip"},
+      {"mac;name\n02-00-00-00-00-01;a\n",
+       "line 1: the header has no device_ip column (it needs mac and device_ip); the columns "
+       "found are: mac, name"},
+      {"mac;device_ip\n02-00-00-00-00-01,10.0.0.1\n", "line 2: 1 fields where the header has 2"},
       {"mac,device_ip,MAC\n", "line 1: the header names the mac column twice"},
       {"mac,device_ip,faults,Faults\n", "line 1: the header names the faults column twice", true},
       {"mac,\"device_ip\n",
