@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -266,6 +267,26 @@ std::optional<std::string> repeated(const DeviceRow& row, Seen& seen) {
   return std::nullopt;
 }
 
+// Spreadsheets write every line as wide as the widest: a line of empty fields is a row left
+// blank, and empty fields past the header's last column are no fields.
+bool holds_nothing(const Fields& fields) {
+  return fields.error.empty() &&
+         std::all_of(fields.values.begin(), fields.values.end(),
+                     [](const std::string& value) { return value.empty(); });
+}
+
+// Above the header, whose separator is not known yet: empty fields with any separator.
+bool left_blank(std::string_view line) {
+  return std::any_of(std::begin(dialects), std::end(dialects), [&](const Dialect& dialect) {
+    return holds_nothing(split_fields(line, dialect));
+  });
+}
+
+void drop_empty_past(std::vector<std::string>& values, std::size_t count) {
+  while (values.size() > count && values.back().empty())
+    values.pop_back();
+}
+
 DevicesFile refused(unsigned line, std::string text) {
   return DevicesFile{{}, DevicesFileError{line, std::move(text)}, {}};
 }
@@ -280,22 +301,28 @@ std::string to_string(const DevicesFileError& error) {
 DevicesFile read_devices_file(std::string_view text, const std::filesystem::path& base_folder,
                               std::span<const std::string_view> own_columns) {
   const std::vector<Line> lines = content_lines(text);
-  if (lines.empty())
+  std::size_t at = 0;
+  while (at < lines.size() && left_blank(lines[at].text))
+    ++at;
+  if (at == lines.size())
     return refused(0, "the file is empty: it needs a header line such as mac,device_ip");
-  const HeaderLine header = read_header_line(lines.front().text);
-  if (!header.fields.error.empty()) return refused(lines.front().number, header.fields.error);
+  HeaderLine header = read_header_line(lines[at].text);
+  const unsigned header_line = lines[at].number;
+  if (!header.fields.error.empty()) return refused(header_line, header.fields.error);
+  drop_empty_past(header.fields.values, 0);
   std::string error;
   std::optional<Columns> columns = read_header(header.fields.values, own_columns, error);
-  if (!columns) return refused(lines.front().number, error);
-  if (lines.size() == 1) return refused(0, "no devices: the file has a header but no rows");
+  if (!columns) return refused(header_line, error);
 
   DevicesFile file;
   file.ignored_columns = std::move(columns->ignored);
   Seen seen;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const Line& line = lines[i];
+  for (++at; at < lines.size(); ++at) {
+    const Line& line = lines[at];
     Fields fields = split_fields(line.text, header.dialect);
     if (!fields.error.empty()) return refused(line.number, fields.error);
+    if (holds_nothing(fields)) continue;
+    drop_empty_past(fields.values, columns->count);
     DeviceRow row;
     row.line = line.number;
     if (auto problem = read_row(fields.values, *columns, base_folder, row)) {
@@ -304,6 +331,7 @@ DevicesFile read_devices_file(std::string_view text, const std::filesystem::path
     if (auto problem = repeated(row, seen)) return refused(line.number, std::move(*problem));
     file.rows.push_back(std::move(row));
   }
+  if (file.rows.empty()) return refused(0, "no devices: the file has a header but no rows");
   return file;
 }
 

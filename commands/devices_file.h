@@ -12,8 +12,9 @@
 // file. Fields follow RFC 4180: comma-separated, "..." quoting with "" for a quote inside; a
 // quoted field ends on its own line. A header that names mac and device_ip only when split at
 // semicolons or tabs has them separate the fields of every line instead, as spreadsheets write.
-// Blank lines and lines starting with '#' are skipped but counted, so every message names the line
-// an editor shows. CRLF line ends and a UTF-8 BOM are accepted.
+// Blank lines, lines of empty fields and lines starting with '#' are skipped but counted, so
+// every message names the line an editor shows; empty fields past the header's last column are
+// none. CRLF line ends and a UTF-8 BOM are accepted.
 
 #include <filesystem>
 #include <optional>

@@ -111,10 +111,21 @@ TEST(DevicesFile, ReadsEachRowOfAGoodFile) {
        {}},
       {"another tool's columns may repeat, even unnamed ones",
        Reader::simulator,
-       "note,mac,device_ip,note,,\n"
-       "x,02-00-00-00-00-01,10.0.0.1,y,,\n",
+       "note,,mac,device_ip,note\n"
+       "x,,02-00-00-00-00-01,10.0.0.1,y\n",
        {{2, "02-00-00-00-00-01", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {""}}},
-       {"note", "note", "", ""}},
+       {"note", "", "note"}},
+      {"a spreadsheet's rows left blank and its lines as wide as the widest",
+       Reader::fleet,
+       ";;;\n"
+       "name;mac;device_ip;;\n"
+       ";;;;\n"
+       "\"\";02-00-00-00-00-01;10.0.0.1;;\n"
+       "\"\";\"\";\"\";\"\";\n"
+       "b;02-00-00-00-00-02;10.0.0.2;;;;\n",
+       {{4, "02-00-00-00-00-01", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {}},
+        {6, "b", {2, 0, 0, 0, 0, 2}, {10, 0, 0, 2}, {}, {}, {}}},
+       {}},
       {"semicolons, as a spreadsheet saves where the comma is the decimal point",
        Reader::simulator,
        "name;mac;device_ip;faults\n"
@@ -185,8 +196,10 @@ TEST(DevicesFile, RefusesABadFileNamingTheLine) {
       {"mac,device_ip\n02-00-00-00-00-01,10.0.0.1,spare\n",
        "line 2: 3 fields where the header has 2"},
       {header + good + "b,02-00-00-00-00-02\n", "line 3: 2 fields where the header has 4"},
-      {header + good + "b,02-00-00-00-00-02,10.0.0.2,,\n",
+      {header + good + "b,02-00-00-00-00-02,10.0.0.2,,x\n",
        "line 3: 5 fields where the header has 4"},
+      {"mac,device_ip,,\n,,,\n", "no devices: the file has a header but no rows"},
+      {",,\n\n,\n", "the file is empty: it needs a header line such as mac,device_ip"},
       {"mac,device_ip\n\"02-00-00-00-00-01,10.0.0.1\n",
        "line 2: the quote opening field 1 is never closed (a quoted field ends on its own line)"},
       {"mac,device_ip\n02-00-00-00-00-01,\"10.0.0.1\"0\n",
