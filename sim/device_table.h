@@ -1,8 +1,6 @@
 #pragma once
-// A devices file: the CSV a fleet update reads, one device a row, played by one vexa-sim
-// process. It is read as the fleet command reads it: the header names the columns in any order
-// and any case, other columns are passed over, blank lines and lines starting with '#' are
-// skipped but counted, fields may be quoted as RFC 4180 writes them.
+// vexa-sim's view of a devices file, the CSV a fleet update reads (commands/devices_file.h, the
+// one reader of it): one device a row, played by one vexa-sim process.
 //
 //   name,mac,device_ip,main,channel,faults
 //   bench-1,02-00-00-00-01-01,192.168.1.11,,,
@@ -28,12 +26,15 @@ struct TableDevice {
 
 struct DeviceTable {
   std::vector<TableDevice> devices;
-  std::string error;  // "line N: what is wrong"; empty when the whole file was good
+  // "line N: what is wrong", or what is wrong with the file as a whole (no header, no rows);
+  // empty when the whole file was good.
+  std::string error;
 };
 
 // Reads every row, each device starting from `defaults`. Rows are checked before any is used:
-// the first bad one (a field that does not read, a MAC, address or folder already taken) stops
-// the reading and is named by its line.
+// the first bad one stops the reading and is named by its line. Beyond what every devices file
+// must hold, a simulated device needs an address it can listen on, a name that can be a folder
+// and faults that read.
 DeviceTable read_device_table(std::istream& in, const SimOptions& defaults);
 
 }  // namespace vexa::sim

@@ -59,37 +59,36 @@ TEST(DeviceTable, GivesEachRowItsAddressMacFolderAndFaults) {
 }
 
 TEST(DeviceTable, RefusesABadFileNamingTheLine) {
+  // What every devices file must hold is the reader's (tests/unit/devices_file_test.cpp); here
+  // what a simulated device needs beyond it, and that the reader's refusals come through.
   const std::string header = "name,mac,device_ip,faults\n";
   const std::string good = "a,02-00-00-00-00-01,10.0.0.1,\n";
   struct Case {
     std::string text;
-    std::string error;
+    std::string error;  // the whole message, or its start where CLI11 words the rest
   };
   const Case cases[] = {
-      {"", "line 1: no header"},
-      {header, "line 1: no devices"},
-      {"mac,device_ip,MAC\n", "line 1: column 'mac' twice"},
-      {"name,mac\n", "line 1: the header has no 'device_ip' column"},
+      {"", "the file is empty: it needs a header line such as mac,device_ip"},
+      {header, "no devices: the file has a header but no rows"},
       {header + good + "b,02-00-00-00-00-02\n", "line 3: 2 fields where the header has 4"},
-      {header + good + "b,02-00-00-00-00-02,10.0.0.2,,\n", "line 3: 5 fields where"},
-      {header + "b,02-00-00-00-00,10.0.0.2,\n", "line 2: '02-00-00-00-00' is not a MAC"},
-      {header + "b,02-00-00-00-00-02,10.0.0.300,\n", "line 2: '10.0.0.300' is not a device's"},
-      {header + "b,02-00-00-00-00-02,0.0.0.0,\n", "line 2: '0.0.0.0' is not a device's"},
+      {header + good + "\n" + "b,02:00:00:00:00:01,10.0.0.2,\n",
+       "line 4: MAC 02-00-00-00-00-01 is already on line 2"},
+      {header + "b,02-00-00-00-00-02,0.0.0.0,\n",
+       "line 2: device_ip '0.0.0.0' is not a device's IPv4 address: a device listens on one "
+       "address of its own"},
+      {header + good + "b,02-00-00-00-00-02,255.255.255.255,\n",
+       "line 3: device_ip '255.255.255.255' is not a device's IPv4 address"},
       {header + "b,02-00-00-00-00-02,10.0.0.2,--refuse 9:start:3\n", "line 2: faults: "},
       {header + "b,02-00-00-00-00-02,10.0.0.2,--bogus\n", "line 2: faults: "},
       {header + "b,02-00-00-00-00-02,10.0.0.2,extra words\n", "line 2: faults: "},
       {header + "b,02-00-00-00-00-02,10.0.0.2,--help\n", "line 2: faults: "},
-      {header + "\"b,02-00-00-00-00-02,10.0.0.2,\n", "line 2: the row does not read as CSV"},
-      {header + "\"b\"x,02-00-00-00-00-02,10.0.0.2,\n", "line 2: the row does not read as CSV"},
-      {header + "../up,02-00-00-00-00-02,10.0.0.2,\n", "line 2: name '../up' cannot be"},
-      {header + "..,02-00-00-00-00-02,10.0.0.2,\n", "line 2: name '..' cannot be"},
-      {header + good + "\n" + "b,02:00:00:00:00:01,10.0.0.2,\n",
-       "line 4: MAC 02-00-00-00-00-01 already on line 2"},
-      {header + good + "b,02-00-00-00-00-02,10.0.0.1,\n",
-       "line 3: address 10.0.0.1 already on line 2"},
-      {header + good + "a,02-00-00-00-00-02,10.0.0.2,\n", "line 3: name a already on line 2"},
-      {"mac,device_ip\n02-00-00-00-00-01,10.0.0.1\n02-00-00-00-00-01,10.0.0.2\n",
-       "line 3: MAC 02-00-00-00-00-01 already on line 2"},
+      {header + good + "../up,02-00-00-00-00-02,10.0.0.2,\n",
+       "line 3: name '../up' cannot be a folder name"},
+      {header + "..,02-00-00-00-00-02,10.0.0.2,\n", "line 2: name '..' cannot be a folder name"},
+      {header + "\"a\\b\",02-00-00-00-00-02,10.0.0.2,\n",
+       "line 2: name 'a\\b' cannot be a folder name"},
+      {header + "\"a\tb\",02-00-00-00-00-02,10.0.0.2,\n",
+       "line 2: name 'a\\x09b' cannot be a folder name"},
   };
   for (const Case& c : cases) {
     const DeviceTable table = read(c.text);
