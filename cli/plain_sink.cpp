@@ -74,7 +74,9 @@ class PlainSink final : public EventSink {
   }
 
  private:
-  static std::string caption(unsigned board) { return std::string(texts::board_captions.at(board)); }
+  static std::string caption(unsigned board) {
+    return std::string(texts::board_captions.at(board));
+  }
 
   void print(std::FILE* stream, const std::string& line) {
     const std::string text = stamp_() + printable(line);

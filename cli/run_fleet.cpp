@@ -8,12 +8,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "commands/image_selection.h"
 #include "cli/cli_options.h"
 #include "cli/fleet_view.h"
 #include "cli/signals.h"
 #include "commands/fleet_command.h"
 #include "commands/fleet_roster.h"
+#include "commands/image_selection.h"
 #include "commands/preflight.h"
 #include "platform/image_file.h"
 
@@ -55,7 +55,8 @@ std::string image_problem(ImageKind kind, const fs::path& path) {
     return error.message();
   }
   if (kind == ImageKind::main && file.size() < commands::minimum_main_image_size) {
-    return "a main image holds at least " + std::to_string(commands::minimum_main_image_size) + " bytes";
+    return "a main image holds at least " + std::to_string(commands::minimum_main_image_size) +
+           " bytes";
   }
   if (!file.fits_32_bits()) return "larger than 4 GiB";
   return "";

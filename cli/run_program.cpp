@@ -19,8 +19,8 @@ Json results_json(const commands::ProgramReport& report) {
   for (const link::DownloadResult result : report.channels)
     channels.push_back(link::code_of(result));
   return {{"channels", channels},
-          {"main", report.main_attempted() ? Json(netboot::code_of(report.main.result))
-                                           : Json(nullptr)}};
+          {"main",
+           report.main_attempted() ? Json(netboot::code_of(report.main.result)) : Json(nullptr)}};
 }
 
 const char* option_of(ImageKind kind) {
@@ -96,10 +96,10 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
     show_warnings(checks, output.sink());
   };
   link::CommandLink link(output.diagnostics());
-  const commands::UpdateReport report = commands::update_device(
-      {program.mac, *Ipv4Address::parse(program.device_ip), *Ipv4Address::parse(program.local_ip),
-       images.main, images.channel},
-      events, link, settings, &stop_request());
+  const commands::UpdateReport report =
+      commands::update_device({program.mac, *Ipv4Address::parse(program.device_ip),
+                               *Ipv4Address::parse(program.local_ip), images.main, images.channel},
+                              events, link, settings, &stop_request());
 
   Json fields;
   if (report.stage == commands::UpdateStage::preflight_failed) {

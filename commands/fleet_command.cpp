@@ -244,10 +244,9 @@ void FleetRun::program(std::size_t unit, UnitReport& report) {
     board.log = config.log;
     return server_.boot(board, stop);
   };
-  const UpdateReport done =
-      update_device({device.mac, device.address, request_.local, device.main_image,
-                     device.channel_image},
-                    events, link, settings, stop_);
+  const UpdateReport done = update_device(
+      {device.mac, device.address, request_.local, device.main_image, device.channel_image}, events,
+      link, settings, stop_);
   link.close();
 
   const ProgramReport& run = done.program;

@@ -55,9 +55,9 @@ std::string unit_reason(const UpdateReport& report, Ipv4Address device) {
     if (run.channels[board] == link::DownloadResult::ok) continue;
     // A board the run never reached has nothing to say.
     if (run.stopped && run.boards[board].status.empty()) continue;
-    parts.push_back(with_result("channel board " + std::to_string(board + 1) + ": " +
-                                    run.boards[board].status,
-                                link::code_of(run.channels[board])));
+    parts.push_back(
+        with_result("channel board " + std::to_string(board + 1) + ": " + run.boards[board].status,
+                    link::code_of(run.channels[board])));
   }
   if (run.main_attempted() && run.main.result != netboot::BootResult::ok && !run.stopped) {
     parts.push_back(with_result("main board: " + std::string(boot_end_reason(run.main.end)),

@@ -29,8 +29,7 @@ inline constexpr std::string_view channel_image_prefix = "VEXAchan";
 // "VEXAmain..." the main path (prefixes compared case-sensitively at the start of the name), a
 // later match replacing an earlier one. Each path keeps the bare name and is told to the front
 // end as its full path. Images are neither opened nor measured.
-void startup_scan(const std::filesystem::path& directory, ImagePaths& paths,
-                  CommandEvents& events);
+void startup_scan(const std::filesystem::path& directory, ImagePaths& paths, CommandEvents& events);
 
 enum class ChoiceOutcome { cancelled, accepted, not_found, too_short, failed };
 

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "app/qt/command_line.h"
 #include "app/qt/application.h"
+#include "app/qt/command_line.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/control_ids.h"
+#include "app/dialog_events.h"
 #include "app/qt/about_dialog.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/command_runner.h"
@@ -18,8 +20,6 @@
 #include "app/qt/image_file_picker.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
-#include "app/control_ids.h"
-#include "app/dialog_events.h"
 #include "commands/mac_check.h"
 #include "commands/reset_ip_command.h"
 #include "commands/update_device.h"
@@ -316,10 +316,10 @@ void MainDialog::onProgramClicked() {
   commands::UpdateSettings settings;
   settings.program = program_settings_;
   settings.connect = false;  // the link Connect opened
-  settings.preflight_checked = [log = program_settings_.log](
-                                   const std::vector<commands::Check>& checks) {
-    logPreflightFailure(checks, log);
-  };
+  settings.preflight_checked =
+      [log = program_settings_.log](const std::vector<commands::Check>& checks) {
+        logPreflightFailure(checks, log);
+      };
   runCommand([this, request = std::move(request), settings = std::move(settings)](
                  DisplayOperations& display, const StopRequest& stop) {
     DialogEvents events(display);

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "app/qt/message_presenter.h"
-#include "app/qt/ui_dispatcher.h"
 #include "app/control_ids.h"
 #include "app/display_operations.h"
+#include "app/qt/message_presenter.h"
+#include "app/qt/ui_dispatcher.h"
 
 class QLabel;
 class QProgressBar;

@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   config.silence_limit = std::chrono::seconds(5);
   config.log = vexa::stderr_log();
   vexa::testing::RecordingEvents display;
-  config.progress = [&display](unsigned position) { display.board_progress(vexa::main_board, position); };
+  config.progress = [&display](unsigned position) {
+    display.board_progress(vexa::main_board, position);
+  };
   const vexa::netboot::BootReport report = vexa::netboot::run_boot_server(config, nullptr);
   for (const std::string& event : display.events())
     std::printf("%s\n", event.c_str());

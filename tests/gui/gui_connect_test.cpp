@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/qt/dialog_status_bar.h"
 #include "app/control_ids.h"
+#include "app/qt/dialog_status_bar.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
 #include "tests/support/sim_fixture.h"

@@ -23,9 +23,9 @@
 
 namespace fs = std::filesystem;
 using vexa::gui::AboutDialog;
-using vexa::gui::MainDialog;
 using vexa::gui::DiagnosticLog;
 using vexa::gui::DiagnosticSettings;
+using vexa::gui::MainDialog;
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "app/qt/dialog_status_bar.h"
 #include "app/control_ids.h"
+#include "app/qt/dialog_status_bar.h"
 #include "display/dialog_texts.h"
 #include "gui_test_support.h"
 

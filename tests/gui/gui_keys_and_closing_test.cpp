@@ -16,8 +16,8 @@
 #include "gui_test_support.h"
 
 using vexa::gui::AboutDialog;
-using vexa::gui::MainDialog;
 using vexa::gui::IpAddressEdit;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::controlAs;
 using vexa::gui::testing::whenShown;
 

@@ -9,17 +9,17 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/control_ids.h"
 #include "app/qt/control_factory.h"
 #include "app/qt/dialog_status_bar.h"
 #include "app/qt/ip_address_edit.h"
 #include "app/qt/qt_text.h"
-#include "app/control_ids.h"
 #include "display/dialog_texts.h"
 #include "gui_test_support.h"
 
-using vexa::gui::MainDialog;
 using vexa::gui::DialogStatusBar;
 using vexa::gui::IpAddressEdit;
+using vexa::gui::MainDialog;
 using vexa::gui::testing::controlAs;
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/qt/dialog_status_bar.h"
 #include "app/control_ids.h"
+#include "app/qt/dialog_status_bar.h"
 #include "gui_test_support.h"
 #include "sim/sim_device.h"
 #include "tests/support/fake_clock.h"

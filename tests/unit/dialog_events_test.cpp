@@ -56,8 +56,8 @@ TEST(ConnectControls, EachOutcomeSwitchesItsControlsInOrder) {
        {"text 1000 Connect Ethernet", "disable 1010", "disable 1011", "disable 1012",
         "disable 1014", "disable 1013"}},
       {ConnectOutcome::disconnected,
-       {"text 1000 Connect Device", "disable 1010", "disable 1011", "disable 1012",
-        "disable 1014", "disable 1013", "enable 1040", "enable 1041", "enable 1024"}},
+       {"text 1000 Connect Device", "disable 1010", "disable 1011", "disable 1012", "disable 1014",
+        "disable 1013", "enable 1040", "enable 1041", "enable 1024"}},
   };
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.controls.front());

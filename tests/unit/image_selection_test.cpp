@@ -339,7 +339,8 @@ TEST(FileSelectionFailure, AnUnexpectedFailureIsReportedAndChangesNoPath) {
   ImagePaths paths{"VEXAmain_old.bin", "VEXAchan_old.bin"};
   BrokenFieldEvents display;
 
-  EXPECT_EQ(vexa::commands::choose_image(ImageKind::channel, picked, paths, display), ChoiceOutcome::failed);
+  EXPECT_EQ(vexa::commands::choose_image(ImageKind::channel, picked, paths, display),
+            ChoiceOutcome::failed);
   EXPECT_EQ(paths.channel, fs::path("VEXAchan_old.bin"));
   EXPECT_EQ(paths.main, fs::path("VEXAmain_old.bin"));
   EXPECT_EQ(display.boxes.messages(),
