@@ -68,10 +68,13 @@ test-windows: windows build
 windows-dist: windows
 	bash packaging/windows/make-zip.sh $(WINDOWS_BUILD)/bin dist
 
-# Every test: the normal build, the format check, the whole suite again under the address and
-# undefined-behaviour sanitizers, a short run of each fuzz target, then the Windows build's
-# tests under Wine.
-check: test format-check test-asan fuzz-smoke test-windows
+# Every test: the format check first, so a format slip fails in a second and before any build;
+# then the normal build's suite, the whole suite again under the address and undefined-behaviour
+# sanitizers, a short run of each fuzz target, and the Windows build's tests under Wine. The rest
+# is a second make started once the format check has passed, so that even `make -j check` keeps
+# that order.
+check: format-check
+	$(MAKE) test test-asan fuzz-smoke test-windows
 
 # The Debian packages of the build (vexa-update, and vexa-sim for the simulator) in dist/.
 package: build
@@ -91,7 +94,10 @@ bench-fleet: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-format-check: deps
+# Needs clang-format alone: on a fresh machine only that package is installed first, not all of
+# them.
+format-check:
+	@bash scripts/install-deps.sh clang-format
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:

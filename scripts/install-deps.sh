@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need, and nothing when all are
-# already there. Runs as root, or through sudo when it is available.
+# already there. Runs as root, or through sudo when it is available. With arguments, only those
+# packages of the list (`make format-check` asks for clang-format alone).
+# Usage: install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -28,6 +30,14 @@ packages=(
   # tests, and zip for the Windows release.
   g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 )
+
+if [[ $# -gt 0 ]]; then
+  for p in "$@"; do
+    [[ " ${packages[*]} " == *" $p "* ]] ||
+      { echo "install-deps: $p is not one of its packages" >&2; exit 1; }
+  done
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
