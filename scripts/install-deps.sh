@@ -6,7 +6,9 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  # ccache: the build compiles through it when it is installed (cmake/Ccache.cmake), so a
+  # rebuild, a second build folder or a fresh clone is quick.
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-format iproute2 procps util-linux xvfb xauth curl tftpd-hpa
