@@ -6,15 +6,25 @@
 set -euo pipefail
 
 packages=(
-  # ccache: the build compiles through it when it is installed (cmake/Ccache.cmake), so a
-  # rebuild, a second build folder or a fresh clone is quick.
-  build-essential cmake ninja-build pkg-config ccache
+  # The build: the compiler (and dpkg-shlibdeps, for the packages' dependencies), CMake and
+  # Ninja, and ccache, which the build compiles through when it is installed
+  # (cmake/Ccache.cmake), so a rebuild or a fresh clone is quick.
+  build-essential cmake ninja-build ccache
+  # The dialog: Qt 6 and its moc (qt6-base-dev-tools); libgl-dev for Qt6Gui's CMake files, which
+  # look for OpenGL.
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format iproute2 procps util-linux xvfb xauth curl tftpd-hpa
-  # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev) are only
-  # recommended by clang, so they are named.
-  clang libclang-rt-14-dev libfuzzer-14-dev
+  # The command line's options; the tests' framework.
+  libcli11-dev libgtest-dev
+  # The format check.
+  clang-format
+  # Network namespaces for the end-to-end tests, the demo and the benchmarks (ip); setpriv and
+  # flock for the end-to-end and package tests, taskset for the benchmarks; Xvfb and the xauth
+  # that xvfb-run needs, for the package test's dialog; curl as the TFTP client of a boot server
+  # test and of the boot server benchmark, whose other server is tftpd-hpa.
+  iproute2 util-linux xvfb xauth curl tftpd-hpa
+  # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev, which has
+  # libFuzzer's) are only recommended by clang, so they are named.
+  clang libclang-rt-14-dev
   # JSON for the command line's output and for reading the firewall's rules; nft itself, which
   # the network doctor reads the rules with (and its test sets a rule with).
   nlohmann-json3-dev nftables
