@@ -7,6 +7,11 @@ WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in the builds made here (and so in CI): a new warning fails the change
+# that brings it. Configured without the option they stay warnings (VEXA_WERROR,
+# cmake/Warnings.cmake); WERROR=OFF does the same here, e.g. `make package WERROR=OFF` with a
+# newer compiler.
+WERROR     ?= ON
 
 .PHONY: all deps build build-asan build-fuzz demo check test test-asan fuzz fuzz-smoke bench \
 	bench-fleet package format format-check clean windows test-windows windows-dist
@@ -17,11 +22,13 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON \
+	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The main job: a run of the command-line program against the simulated device.
@@ -38,7 +45,8 @@ test-asan: build-asan
 # sanitizers (the dialog is left out: nothing in it parses outside bytes).
 build-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DVEXA_FUZZ=ON -DVEXA_BUILD_GUI=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_CXX_COMPILER=clang++ -DVEXA_FUZZ=ON -DVEXA_BUILD_GUI=OFF \
+	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 # Each fuzz target over its committed corpus for a bounded number of inputs.
@@ -56,7 +64,7 @@ fuzz: build-fuzz
 windows: deps
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DVEXA_BUILD_GUI=OFF $(CMAKE_FLAGS)
+	  -DVEXA_BUILD_GUI=OFF -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Windows build's unit and loopback tests under Wine, then the Windows command line
@@ -68,10 +76,13 @@ test-windows: windows build
 windows-dist: windows
 	bash packaging/windows/make-zip.sh $(WINDOWS_BUILD)/bin dist
 
-# Every test: the normal build, the format check, the whole suite again under the address and
-# undefined-behaviour sanitizers, a short run of each fuzz target, then the Windows build's
-# tests under Wine.
-check: test format-check test-asan fuzz-smoke test-windows
+# Every test: the format check first, so a format slip fails in a second and before any build;
+# then the normal build's suite, the whole suite again under the address and undefined-behaviour
+# sanitizers, a short run of each fuzz target, and the Windows build's tests under Wine. The rest
+# is a second make started once the format check has passed, so that even `make -j check` keeps
+# that order.
+check: format-check
+	$(MAKE) test test-asan fuzz-smoke test-windows
 
 # The Debian packages of the build (vexa-update, and vexa-sim for the simulator) in dist/.
 package: build
@@ -91,7 +102,10 @@ bench-fleet: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-format-check: deps
+# Needs clang-format alone: on a fresh machine only that package is installed first, not all of
+# them.
+format-check:
+	@bash scripts/install-deps.sh clang-format
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:

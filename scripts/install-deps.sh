@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need, and nothing when all are
-# already there. Runs as root, or through sudo when it is available.
+# already there. Runs as root, or through sudo when it is available. With arguments, only those
+# packages of the list (`make format-check` asks for clang-format alone).
+# Usage: install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  # The build: the compiler (and dpkg-shlibdeps, for the packages' dependencies), CMake and
+  # Ninja, and ccache, which the build compiles through when it is installed
+  # (cmake/Ccache.cmake), so a rebuild or a fresh clone is quick.
+  build-essential cmake ninja-build ccache
+  # The dialog: Qt 6 and its moc (qt6-base-dev-tools); libgl-dev for Qt6Gui's CMake files, which
+  # look for OpenGL.
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format iproute2 procps util-linux xvfb xauth curl tftpd-hpa
-  # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev) are only
-  # recommended by clang, so they are named.
-  clang libclang-rt-14-dev libfuzzer-14-dev
+  # The command line's options; the tests' framework.
+  libcli11-dev libgtest-dev
+  # The format check.
+  clang-format
+  # Network namespaces for the end-to-end tests, the demo and the benchmarks (ip); setpriv and
+  # flock for the end-to-end and package tests, taskset for the benchmarks; Xvfb and the xauth
+  # that xvfb-run needs, for the package test's dialog; curl as the TFTP client of a boot server
+  # test and of the boot server benchmark, whose other server is tftpd-hpa.
+  iproute2 util-linux xvfb xauth curl tftpd-hpa
+  # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev, which has
+  # libFuzzer's) are only recommended by clang, so they are named.
+  clang libclang-rt-14-dev
   # JSON for the command line's output and for reading the firewall's rules; nft itself, which
   # the network doctor reads the rules with (and its test sets a rule with).
   nlohmann-json3-dev nftables
@@ -24,10 +38,19 @@ packages=(
   # and xwininfo to see the installed dialog's window.
   libcap2-bin lintian appstream man-db x11-utils
   # The Windows build: the mingw-w64 cross compiler (the posix thread model, which std::thread
-  # needs), GoogleTest's sources to build it for Windows, Wine to run the Windows programs and
+  # needs), GoogleTest's sources to build it for Windows, Wine's 64-bit loader and server (wine64
+  # and its libwine, which tests/windows/wine.sh runs directly) for the Windows programs and
   # tests, and zip for the Windows release.
-  g++-mingw-w64-x86-64-posix googletest wine wine64 zip
+  g++-mingw-w64-x86-64-posix googletest wine64 zip
 )
+
+if [[ $# -gt 0 ]]; then
+  for p in "$@"; do
+    [[ " ${packages[*]} " == *" $p "* ]] ||
+      { echo "install-deps: $p is not one of its packages" >&2; exit 1; }
+  done
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,11 +19,9 @@ export WINEPREFIX=$prefix
 # it from 127.0.31.200), and of the simulated device's two sockets on the trigger port (one on
 # its block's broadcast address, one on 0.0.0.0) only one gets a datagram sent on loopback. The
 # loopback tests whose device answers from its own 127.x address or takes a boot trigger cannot
-# pass there; what they cover runs across the namespaces below instead, against a Linux device
-# on a real link.
-own_address='^(ChannelDownload|ProgramCommand|FleetCommand|SimDevices|BootServer)\.'
-own_address+='|^CommandLinkTest\.(AShortReply|AnEmptyReply|AReplyOverSixtyFour|AStrangersDatagram|TheDeviceMayAnswer)'
-own_address+='|^DeviceConnection\.(FindsTheDevice|JudgesEachKind)'
+# pass there; they carry the label own_address (tests/loopback/CMakeLists.txt) and are left out.
+# What they cover runs across the namespaces below instead, against a Linux device on a real
+# link.
 
 # One server and its services for the whole run, up before the first test: otherwise each test
 # program waits for Wine's background programs to start. A server left by an earlier run of
@@ -35,7 +33,7 @@ timeout 120 "$WINE64" wineboot >/dev/null 2>&1 || true
 start=$SECONDS
 # One test at a time: since every bound address becomes 0.0.0.0, two simulated devices of
 # different blocks would want the same port.
-ctest --test-dir "$build" --output-on-failure -j 1 --timeout 300 -E "$own_address"
+ctest --test-dir "$build" --output-on-failure -j 1 --timeout 300 -LE own_address
 echo "Windows unit and loopback tests under Wine: $((SECONDS - start)) s"
 wine_stop "$prefix"
 trap - EXIT
