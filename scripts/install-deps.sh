@@ -38,10 +38,9 @@ packages=(
   # and xwininfo to see the installed dialog's window.
   libcap2-bin lintian appstream man-db x11-utils
   # The Windows build: the mingw-w64 cross compiler (the posix thread model, which std::thread
-  # needs), GoogleTest's sources to build it for Windows, Wine's 64-bit loader and server (wine64
-  # and its libwine, which tests/windows/wine.sh runs directly) for the Windows programs and
+  # needs), GoogleTest's sources to build it for Windows, Wine to run the Windows programs and
   # tests, and zip for the Windows release.
-  g++-mingw-w64-x86-64-posix googletest wine64 zip
+  g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 )
 
 if [[ $# -gt 0 ]]; then
