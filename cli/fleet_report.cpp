@@ -1,6 +1,8 @@
 #include "cli/fleet_report.h"
 
+#include <cerrno>
 #include <ctime>
+#include <system_error>
 #include <vector>
 
 #include "netboot/mac_text.h"
@@ -45,7 +47,10 @@ std::vector<std::pair<std::string, std::string>> columns(const commands::FleetDe
     row.emplace_back(name + "_ms",
                      record.result ? std::to_string(record.duration.count()) : std::string());
   }
-  row.emplace_back("blocks_resent", std::to_string(report.blocks_resent));
+  // A main board never reached resent nothing, which is not the same as a board that resent
+  // no block: its count is left empty like its result.
+  const bool main_reached = report.boards[main_board].result.has_value();
+  row.emplace_back("blocks_resent", main_reached ? std::to_string(report.blocks_resent) : "");
   return row;
 }
 
@@ -107,6 +112,49 @@ std::string csv_row(const commands::FleetDevice& device, const commands::UnitRep
     first = false;
   }
   return line + "\r\n";
+}
+
+ReportFile open_report(const std::string& name) {
+  ReportFile report;
+  // One open for both the look at the first line and the rows: "a+" reads from anywhere and
+  // writes only at the end, so nothing already in the file can be overwritten.
+  report.file.reset(std::fopen(name.c_str(), "a+b"));
+  if (!report.file) {
+    report.refused = "cannot be written: " + std::generic_category().message(errno);
+    return report;
+  }
+  std::FILE* file = report.file.get();
+  const std::string header = csv_header();
+  // A pipe or a terminal cannot be looked back into, and holds no earlier run's rows.
+  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  std::string before;
+  if (size > 0) {
+    std::rewind(file);
+    // One character more than the header, so that a longer first line is told from it.
+    std::string first(header.size() + 1, '\0');
+    first.resize(std::fread(first.data(), 1, first.size(), file));
+    // A header ending in a bare line feed (a file saved again by an editor) is still this one.
+    const std::string bare = header.substr(0, header.size() - 2) + "\n";
+    if (!first.starts_with(header) && !first.starts_with(bare)) {
+      report.refused =
+          "its first line is not this program's report header (name,mac,...): "
+          "give a new file or one an earlier fleet run wrote";
+      report.file.reset();
+      return report;
+    }
+    // A row cut short by a run that was killed while writing it ends here, so that the new
+    // rows start on lines of their own.
+    std::fseek(file, -1, SEEK_END);
+    if (std::fgetc(file) != '\n') before = "\r\n";
+    std::fseek(file, 0, SEEK_END);
+  } else {
+    before = header;
+  }
+  if (std::fputs(before.c_str(), file) == EOF || std::fflush(file) != 0) {
+    report.refused = "cannot be written: " + std::generic_category().message(errno);
+    report.file.reset();
+  }
+  return report;
 }
 
 }  // namespace vexa::cli

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cli/fleet_report.h"
@@ -33,7 +34,47 @@ std::string board_caption(const FleetView::Row& row) {
   return row.board == main_board ? "main board" : "channel " + std::to_string(row.board + 1);
 }
 
+// The board a running message starts ("Programming CHANNEL 2 BOARD...", "Programming MAIN
+// BOARD..."), or board_count for any other message.
+unsigned board_started(std::string_view phase) {
+  constexpr std::string_view channel = "Programming CHANNEL ";
+  if (phase == "Programming MAIN BOARD...") return main_board;
+  if (phase.starts_with(channel) && phase.size() > channel.size()) {
+    const char digit = phase[channel.size()];
+    if (digit >= '1' && digit <= '4') return static_cast<unsigned>(digit - '1');
+  }
+  return board_count;
+}
+
 }  // namespace
+
+std::vector<std::string> live_lines(const std::vector<LiveUnit>& units, std::size_t columns,
+                                    std::size_t rows) {
+  // One column short of the terminal's: a line that fills the last one wraps on some terminals.
+  const std::size_t width = columns > 1 ? columns - 1 : 1;
+  // One row is the cursor's, beneath the block.
+  const std::size_t room = rows > 1 ? rows - 1 : 1;
+  const std::size_t shown = units.size() <= room ? units.size() : room - 1;
+  // The names take as much as the longest needs, up to a third of the width: the rest is the
+  // bar's, its percent and its label's.
+  constexpr std::size_t narrowest_name = 9;
+  const std::size_t widest_name = std::max(narrowest_name, width / 3);
+  std::size_t name_width = narrowest_name;
+  for (std::size_t unit = 0; unit < shown; ++unit)
+    name_width = std::max(name_width, std::min(columns_of(units[unit].name), widest_name));
+  std::vector<std::string> lines;
+  for (std::size_t unit = 0; unit < shown; ++unit) {
+    const LiveUnit& live = units[unit];
+    std::string name = live.name;
+    if (columns_of(name) > name_width) name = fit_columns(name, name_width - 3) + "...";
+    lines.push_back(board_row(name, std::min(live.percent, 100u), live.label, width, name_width));
+  }
+  if (shown < units.size()) {
+    lines.push_back(
+        fit_columns("+" + std::to_string(units.size() - shown) + " more running", width));
+  }
+  return lines;
+}
 
 FleetScreen fleet_screen(const CommonOptions& options) {
   if (options.json) return FleetScreen::json;
@@ -49,12 +90,8 @@ FleetView::FleetView(FleetScreen screen, const std::vector<commands::FleetDevice
       output_(output),
       verbose_(verbose),
       report_(report),
-      rows_(devices.size()) {
-  if (report_ != nullptr) {
-    std::fputs(csv_header().c_str(), report_);
-    std::fflush(report_);
-  }
-}
+      rows_(devices.size()),
+      quiet_lines_(devices.size()) {}
 
 void FleetView::unit_started(std::size_t unit) {
   const commands::FleetDevice& device = devices_[unit];
@@ -70,6 +107,7 @@ void FleetView::unit_phase(std::size_t unit, std::string_view phase) {
   Row& row = rows_[unit];
   if (phase.empty() || phase == texts::pane_idle || row.phase == phase) return;
   row.phase = phase;
+  if (const unsigned board = board_started(phase); board != board_count) row.counting = board;
   const std::string line = printable(devices_[unit].name) + ": " + printable(phase);
   // A pipe gets the start of each board; the log gets every message.
   if (screen_ == FleetScreen::plain && phase.starts_with("Programming")) {
@@ -90,6 +128,18 @@ void FleetView::unit_progress(std::size_t unit, unsigned board, unsigned positio
 void FleetView::unit_finished(const commands::UnitReport& report) {
   const commands::FleetDevice& device = devices_[report.unit];
   rows_[report.unit].running = false;
+  // The lines before the first board first, then the boards in the order they are programmed.
+  for (unsigned step = 0; step <= board_count; ++step) {
+    const unsigned slot = step == 0 ? board_count : step - 1;
+    const std::size_t count = quiet_lines_[report.unit][slot];
+    if (count == 0) continue;
+    const std::string where = slot == board_count  ? "before the first board"
+                              : slot == main_board ? "on the main board"
+                                                   : "on channel board " + std::to_string(slot + 1);
+    output_.sink().log_line(printable(device.name) + ": " + std::to_string(count) +
+                            (count == 1 ? " diagnostic line " : " diagnostic lines ") + where +
+                            " (-v logs each)");
+  }
   if (report_ != nullptr) {
     std::fputs(csv_row(device, report).c_str(), report_);
     std::fflush(report_);
@@ -113,17 +163,21 @@ void FleetView::unit_finished(const commands::UnitReport& report) {
 }
 
 void FleetView::diagnostic(std::size_t unit, std::string_view line) {
+  // A line per datagram, for every unit at once, would bury the log's start and end lines: it
+  // gets them with -v only, and a count otherwise.
+  if (!verbose_) {
+    ++quiet_lines_[unit][rows_[unit].counting];
+    return;
+  }
   const std::string text = printable(devices_[unit].name) + ": " + std::string(line);
   if (screen_ != FleetScreen::terminal) {
     output_.sink().diagnostic(text);
     return;
   }
   output_.sink().log_line(text);
-  if (verbose_) {
-    erase_block();
-    std::fprintf(stderr, "%s%s\n", std::string(program_prefix).c_str(), printable(text).c_str());
-    redraw(true);
-  }
+  erase_block();
+  std::fprintf(stderr, "%s%s\n", std::string(program_prefix).c_str(), printable(text).c_str());
+  redraw(true);
 }
 
 void FleetView::close() {
@@ -139,28 +193,29 @@ void FleetView::say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// The running units' lines, each cut short of the last column so that no terminal wraps one
-// and the erase that follows counts right.
+// The running units' lines, fitted to the terminal's size as it is now (a window may be resized
+// during a run) so that the erase that follows counts right.
 void FleetView::redraw(bool now) {
   if (screen_ != FleetScreen::terminal) return;
   const auto time = std::chrono::steady_clock::now();
   if (!now && time - last_redraw_ < redraw_interval) return;
   last_redraw_ = time;
   erase_block();
-  const std::size_t columns = terminal_width(STDOUT_FILENO) - 1;
-  std::string block;
-  std::size_t lines = 0;
+  std::vector<LiveUnit> running;
   for (std::size_t unit = 0; unit < rows_.size(); ++unit) {
     const Row& row = rows_[unit];
-    if (!row.running) continue;
-    block += board_row(printable(devices_[unit].name), std::min(row.position, 100u),
-                       board_caption(row), columns) +
-             "\n";
-    ++lines;
+    if (row.running) {
+      running.push_back({printable(devices_[unit].name), row.position, board_caption(row)});
+    }
   }
+  const std::vector<std::string> lines =
+      live_lines(running, terminal_width(STDOUT_FILENO), terminal_height(STDOUT_FILENO));
+  std::string block;
+  for (const std::string& line : lines)
+    block += line + "\n";
   std::fputs(block.c_str(), stdout);
   std::fflush(stdout);
-  drawn_lines_ = lines;
+  drawn_lines_ = lines.size();
 }
 
 void FleetView::erase_block() {

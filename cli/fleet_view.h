@@ -2,8 +2,10 @@
 // What the fleet command shows while it runs: on a terminal, one line per unit being updated with
 // its phase and progress, redrawn in place, and a line above them for each unit that ends; in a
 // pipe, a plain line per change; with --json, a "unit" event per unit as it ends. The --log file
-// gets the plain lines, diagnostics included, whatever the screen shows.
+// gets the plain lines whatever the screen shows; the diagnostics (a line per datagram) with -v,
+// and without it a count of them per board.
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -18,6 +20,21 @@ enum class FleetScreen { json, plain, terminal };
 
 // JSON with --json, the live lines on a terminal that can take them, plain lines otherwise.
 FleetScreen fleet_screen(const CommonOptions& options);
+
+// A running unit's live line: its name (printable already), its bar and what it is doing.
+struct LiveUnit {
+  std::string name;
+  unsigned percent = 0;
+  std::string label;
+};
+
+// The live block on a terminal of `columns` by `rows`: a line per unit, each narrower than the
+// terminal (a line that wraps takes two rows, and the erase before the next redraw would miss
+// one), with long names cut so that the bar keeps its place; and never more lines than leave a
+// row for the cursor, since lines scrolled off the top cannot be erased. When the units do not
+// fit, the last line says how many more are running.
+std::vector<std::string> live_lines(const std::vector<LiveUnit>& units, std::size_t columns,
+                                    std::size_t rows);
 
 class FleetView final : public commands::FleetObserver {
  public:
@@ -41,6 +58,9 @@ class FleetView final : public commands::FleetObserver {
     bool moved = false;  // a bar has moved: `board` and `position` say where
     unsigned board = 0;
     unsigned position = 0;
+    // The board whose "Programming ..." message came last, board_count before the first: what
+    // the diagnostic lines are counted against without -v.
+    unsigned counting = board_count;
   };
 
  private:
@@ -55,6 +75,9 @@ class FleetView final : public commands::FleetObserver {
   bool verbose_;
   std::FILE* report_;
   std::vector<Row> rows_;
+  // Without -v, the diagnostic lines each unit has had, by Row::counting, told in the log as
+  // the unit ends.
+  std::vector<std::array<std::size_t, board_count + 1>> quiet_lines_;
   std::size_t drawn_lines_ = 0;
   std::chrono::steady_clock::time_point last_redraw_{};
 };

@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(CLI::Range(1u, vexa::commands::max_fleet_jobs()).description(""));
   many->add_option("--report", fleet.report_file,
-                   "write each device's record to FILE as CSV, a row as each one ends")
+                   "add each device's record to FILE as CSV, a row as each one ends, "
+                   "after the rows of earlier runs")
       ->type_name("FILE")
       ->check(strict(non_empty_path));
   many->add_option("--main", fleet_main, "the main board's image for rows without one")

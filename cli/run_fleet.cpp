@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "cli/cli_options.h"
+#include "cli/fleet_report.h"
 #include "cli/fleet_view.h"
 #include "cli/signals.h"
 #include "commands/fleet_command.h"
@@ -141,12 +142,12 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   request.jobs = fleet.jobs;
 
   // The report is opened before anything is sent: a run whose record cannot be kept is refused.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(nullptr, &std::fclose);
+  // An earlier run's rows are kept: the new rows go after them.
+  ReportFile report;
   if (!fleet.report_file.empty()) {
-    report.reset(std::fopen(fleet.report_file.c_str(), "w"));
-    if (!report) {
-      return output.usage_error("--report " + fleet.report_file +
-                                ": cannot be written: " + std::generic_category().message(errno));
+    report = open_report(fleet.report_file);
+    if (!report.refused.empty()) {
+      return output.usage_error("--report " + fleet.report_file + ": " + report.refused);
     }
   }
 
@@ -167,7 +168,8 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   commands::FleetSettings settings;
   settings.boot_silence_limit =
       std::chrono::milliseconds(std::llround(fleet.boot_timeout_seconds * 1000));
-  FleetView view(fleet_screen(options), request.devices, output, options.verbose, report.get());
+  FleetView view(fleet_screen(options), request.devices, output, options.verbose,
+                 report.file.get());
   const commands::FleetSummary summary = commands::run_fleet(
       request, std::move(*preflight.boot_sockets), view, settings, &stop_request());
   view.close();

@@ -11,6 +11,19 @@
 
 namespace vexa::cli {
 
+namespace {
+
+// A size from the environment, as a shell sets it; zero when it is missing or no number.
+std::size_t size_from_environment(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr) return 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  return end != text && *end == '\0' && value > 0 && value < 10000 ? value : 0;
+}
+
+}  // namespace
+
 std::size_t terminal_width(int fd) {
   constexpr std::size_t fallback_width = 80;
 #ifdef _WIN32
@@ -23,12 +36,23 @@ std::size_t terminal_width(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
 #endif
-  if (const char* columns = std::getenv("COLUMNS")) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(columns, &end, 10);
-    if (end != columns && *end == '\0' && value > 0 && value < 10000) return value;
-  }
+  if (const std::size_t columns = size_from_environment("COLUMNS")) return columns;
   return fallback_width;
+}
+
+std::size_t terminal_height(int fd) {
+  constexpr std::size_t fallback_height = 24;
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetConsoleScreenBufferInfo(console, &info) && info.srWindow.Bottom >= info.srWindow.Top)
+    return static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
+#else
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+#endif
+  if (const std::size_t lines = size_from_environment("LINES")) return lines;
+  return fallback_height;
 }
 
 }  // namespace vexa::cli

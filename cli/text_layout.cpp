@@ -117,12 +117,11 @@ std::vector<std::string> wrap(std::string_view text, std::size_t columns) {
 }
 
 std::string board_row(std::string_view caption, unsigned percent, std::string_view label,
-                      std::size_t columns) {
+                      std::size_t columns, std::size_t caption_width) {
   // "CHANNEL 1 [#####.....] 100%  BRD_TIMEOUT": room is kept for the longest label the
   // commands write, so the bars of the five rows stay in line whatever their labels say.
-  constexpr std::size_t caption_width = 9;
   constexpr std::size_t label_width = 11;
-  constexpr std::size_t fixed = caption_width + 2 + 2 + 4 + 2 + label_width;
+  const std::size_t fixed = caption_width + 2 + 2 + 4 + 2 + label_width;
   constexpr std::size_t shortest_bar = 5;
   constexpr std::size_t longest_bar = 100;
   const unsigned shown = std::min(percent, 100u);

@@ -26,9 +26,10 @@ std::string fit_columns(std::string_view line, std::size_t columns);
 std::vector<std::string> wrap(std::string_view text, std::size_t columns);
 
 // One board's row of the live block in at most `columns`: caption, bar, percent, label. The bar
-// takes what the other fields leave; when too little is left the row goes without it.
+// takes what the other fields leave; when too little is left the row goes without it. The caption
+// is padded to `caption_width`, so that rows of one block line up their bars.
 std::string board_row(std::string_view caption, unsigned percent, std::string_view label,
-                      std::size_t columns);
+                      std::size_t columns, std::size_t caption_width = 9);
 
 // The two status panes: on one line, "running message | elapsed time", when both fit; otherwise
 // one line each.

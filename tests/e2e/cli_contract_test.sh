@@ -112,6 +112,11 @@ row 2 "--jobs"                           "$cli" fleet --devices "$work/one.csv" 
 printf 'mac,device_ip,chanel\n02-00-00-00-00-01,127.0.0.62,x\n' >"$work/typo.csv"
 row 1 "column 'chanel' of"               "$cli" fleet --devices "$work/typo.csv" --main "$work/images/VEXAmain.bin" --channel "$work/short.bin" --local-ip 192.0.2.1
 row 2 "--report $work/empty/no/such/f"   "$cli" fleet --devices "$work/one.csv" --main "$work/images/VEXAmain.bin" --channel "$work/short.bin" --report "$work/empty/no/such/file.csv"
+# A report file of other columns is refused, and left as it was; rows are added only beneath
+# this program's own header.
+printf 'serial,result\r\n1,ok\r\n' >"$work/other.csv"
+row 2 "other.csv: its first line is not" "$cli" fleet --devices "$work/one.csv" --main "$work/images/VEXAmain.bin" --channel "$work/short.bin" --report "$work/other.csv"
+printf 'serial,result\r\n1,ok\r\n' | cmp -s - "$work/other.csv" || fail "other.csv was changed"
 row 2 "cannot be written"                "$cli" --log "$work/empty/no/such/folder.log" connect
 
 # vexa-sim refuses what it cannot run with, at once (each run bounded: a simulator that started

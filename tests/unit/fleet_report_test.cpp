@@ -2,7 +2,14 @@
 
 #include "cli/fleet_report.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace vexa::cli {
 namespace {
@@ -45,6 +52,72 @@ TEST(FleetReport, CsvQuotesWhatWouldBreakARowAndLeavesUnreachedBoardsEmpty) {
             "\"channel board 2: ERR_PGM02 (result 1)\nmain board: silent\","
             "/images/VEXAmain.bin,ab,/images/VEXAchan.bin,cd,2026-06-15T13:45:01.123Z,"
             "2026-06-15T13:45:05.623Z,0,18,1,20,,,,,6,3000,2\r\n");
+}
+
+TEST(FleetReport, AMainBoardNeverReachedHasNoBlocksResent) {
+  commands::UnitReport report = failed_report();
+  report.boards[4] = {};
+  const std::string row = csv_row(device(), report);
+  EXPECT_TRUE(row.ends_with(",0,18,1,20,,,,,,,\r\n")) << row;
+}
+
+// The text of a file; empty when there is none.
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(FleetReport, AReportFileKeepsEarlierRunsAndRefusesAnotherHeader) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vexa-report-" + std::to_string(getpid()) + ".csv");
+  const std::string row = csv_row(device(), failed_report());
+  const std::string header = csv_header();
+  const std::string bare_header = header.substr(0, header.size() - 2) + "\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // none: no file
+    std::string after;                  // the file once a row is written; empty: refused
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, header + row},
+      {"an empty file", "", header + row},
+      {"an earlier run's rows", header + row, header + row + row},
+      {"a header saved with bare line feeds", bare_header + row, bare_header + row + row},
+      {"a row cut short", header + "unit-a,02", header + "unit-a,02\r\n" + row},
+      {"another program's file", "a,b\r\n1,2\r\n", ""},
+      {"a header with a column more", header.substr(0, header.size() - 2) + ",x\r\n", ""},
+      {"a header cut short", "name,mac\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    if (c.before) std::ofstream(path, std::ios::binary) << *c.before;
+    {
+      const ReportFile report = open_report(path.string());
+      if (c.after.empty()) {
+        EXPECT_EQ(report.file, nullptr);
+        EXPECT_TRUE(report.refused.starts_with("its first line is not")) << report.refused;
+      } else {
+        ASSERT_NE(report.file, nullptr) << report.refused;
+        std::fputs(row.c_str(), report.file.get());
+      }
+    }
+    EXPECT_EQ(contents(path), c.after.empty() ? c.before.value_or("") : c.after);
+  }
+  // Two runs one after the other: both runs' rows are kept, beneath one header.
+  std::filesystem::remove(path);
+  for (int run = 0; run < 2; ++run) {
+    const ReportFile report = open_report(path.string());
+    ASSERT_NE(report.file, nullptr);
+    std::fputs(row.c_str(), report.file.get());
+  }
+  EXPECT_EQ(contents(path), header + row + row);
+  std::filesystem::remove(path);
+  // A folder cannot be opened for rows.
+  EXPECT_TRUE(open_report(std::filesystem::temp_directory_path().string())
+                  .refused.starts_with("cannot be written"));
 }
 
 TEST(FleetReport, JsonEventNamesEveryBoardAndNullsThoseNeverReached) {
