@@ -34,18 +34,6 @@ std::string board_caption(const FleetView::Row& row) {
   return row.board == main_board ? "main board" : "channel " + std::to_string(row.board + 1);
 }
 
-// The board a running message starts ("Programming CHANNEL 2 BOARD...", "Programming MAIN
-// BOARD..."), or board_count for any other message.
-unsigned board_started(std::string_view phase) {
-  constexpr std::string_view channel = "Programming CHANNEL ";
-  if (phase == "Programming MAIN BOARD...") return main_board;
-  if (phase.starts_with(channel) && phase.size() > channel.size()) {
-    const char digit = phase[channel.size()];
-    if (digit >= '1' && digit <= '4') return static_cast<unsigned>(digit - '1');
-  }
-  return board_count;
-}
-
 }  // namespace
 
 std::vector<std::string> live_lines(const std::vector<LiveUnit>& units, std::size_t columns,
@@ -103,11 +91,14 @@ void FleetView::unit_started(std::size_t unit) {
   redraw(true);
 }
 
+void FleetView::unit_board(std::size_t unit, unsigned board) {
+  rows_[unit].counting = board;
+}
+
 void FleetView::unit_phase(std::size_t unit, std::string_view phase) {
   Row& row = rows_[unit];
   if (phase.empty() || phase == texts::pane_idle || row.phase == phase) return;
   row.phase = phase;
-  if (const unsigned board = board_started(phase); board != board_count) row.counting = board;
   const std::string line = printable(devices_[unit].name) + ": " + printable(phase);
   // A pipe gets the start of each board; the log gets every message.
   if (screen_ == FleetScreen::plain && phase.starts_with("Programming")) {

@@ -45,6 +45,7 @@ class FleetView final : public commands::FleetObserver {
 
   void unit_started(std::size_t unit) override;
   void unit_phase(std::size_t unit, std::string_view phase) override;
+  void unit_board(std::size_t unit, unsigned board) override;
   void unit_progress(std::size_t unit, unsigned board, unsigned position) override;
   void unit_finished(const commands::UnitReport& report) override;
   void diagnostic(std::size_t unit, std::string_view line) override;
@@ -58,8 +59,8 @@ class FleetView final : public commands::FleetObserver {
     bool moved = false;  // a bar has moved: `board` and `position` say where
     unsigned board = 0;
     unsigned position = 0;
-    // The board whose "Programming ..." message came last, board_count before the first: what
-    // the diagnostic lines are counted against without -v.
+    // The board the unit began last (unit_board), board_count before the first: what the
+    // diagnostic lines are counted against without -v.
     unsigned counting = board_count;
   };
 

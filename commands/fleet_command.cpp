@@ -74,6 +74,10 @@ class LockedObserver final : public FleetObserver {
     std::lock_guard lock(mutex_);
     inner_.unit_phase(unit, phase);
   }
+  void unit_board(std::size_t unit, unsigned board) override {
+    std::lock_guard lock(mutex_);
+    inner_.unit_board(unit, board);
+  }
   void unit_progress(std::size_t unit, unsigned board, unsigned position) override {
     std::lock_guard lock(mutex_);
     inner_.unit_progress(unit, board, position);
@@ -104,7 +108,9 @@ class UnitEvents final : public CommandEvents {
  public:
   UnitEvents(std::size_t unit, FleetObserver& observer) : unit_(unit), observer_(observer) {}
 
-  void board_phase(unsigned, BoardPhase) override {}
+  void board_phase(unsigned board, BoardPhase phase) override {
+    if (phase == BoardPhase::updating) observer_.unit_board(unit_, board);
+  }
   void board_progress(unsigned board, unsigned position) override {
     observer_.unit_progress(unit_, board, position);
   }

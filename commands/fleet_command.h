@@ -70,6 +70,11 @@ class FleetObserver {
   virtual void unit_started(std::size_t unit) = 0;
   // The running message: "Programming CHANNEL 2 BOARD...", "Programming MAIN BOARD...".
   virtual void unit_phase(std::size_t unit, std::string_view phase) = 0;
+  // The unit began programming `board` (0..3 the channel boards, 4 the main board).
+  virtual void unit_board(std::size_t unit, unsigned board) {
+    static_cast<void>(unit);
+    static_cast<void>(board);
+  }
   virtual void unit_progress(std::size_t unit, unsigned board, unsigned position) = 0;
   virtual void unit_finished(const UnitReport& report) = 0;
   // A diagnostic line of the unit's link or boot, without its line feed.
