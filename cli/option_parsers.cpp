@@ -13,10 +13,6 @@ std::optional<netboot::MacAddress> parse_mac_option(std::string_view text) {
   return netboot::parse_mac_pairs(text);
 }
 
-std::string hyphenated(const netboot::MacAddress& mac) {
-  return netboot::hyphenated(mac);
-}
-
 std::optional<double> parse_boot_timeout(std::string_view text) {
   double seconds = 0;
   const char* end = text.data() + text.size();

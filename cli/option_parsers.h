@@ -15,10 +15,6 @@ namespace vexa::cli {
 // throughout: 12-34-56-78-9A-BC or 12:34:56:78:9a:bc.
 std::optional<netboot::MacAddress> parse_mac_option(std::string_view text);
 
-// The MAC as the dialog's field would hold it (12-34-56-78-9A-BC), which the MAC check scans
-// into the same six bytes.
-std::string hyphenated(const netboot::MacAddress& mac);
-
 inline constexpr double shortest_boot_timeout_seconds = 1;
 inline constexpr double longest_boot_timeout_seconds = 3600;
 

@@ -22,37 +22,50 @@ std::size_t size_from_environment(const char* name) {
   return end != text && *end == '\0' && value > 0 && value < 10000 ? value : 0;
 }
 
+// What a terminal that does not say is taken to be.
+constexpr std::size_t fallback_columns = 80;
+constexpr std::size_t fallback_rows = 24;
+
+// The terminal's own answer; a size it does not give is zero.
+struct AskedSize {
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+};
+
+AskedSize asked_size(int fd) {
+  AskedSize asked;
+#ifdef _WIN32
+  // The console window's visible size, not its buffer's (which is often far larger).
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetConsoleScreenBufferInfo(console, &info)) {
+    if (info.srWindow.Right >= info.srWindow.Left)
+      asked.columns = static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+    if (info.srWindow.Bottom >= info.srWindow.Top)
+      asked.rows = static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  }
+#else
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    asked.columns = size.ws_col;
+    asked.rows = size.ws_row;
+  }
+#endif
+  return asked;
+}
+
 }  // namespace
 
 std::size_t terminal_width(int fd) {
-  constexpr std::size_t fallback_width = 80;
-#ifdef _WIN32
-  // The console window's visible width, not its buffer's (which is often far wider).
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (GetConsoleScreenBufferInfo(console, &info) && info.srWindow.Right >= info.srWindow.Left)
-    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
-#else
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
+  if (const std::size_t columns = asked_size(fd).columns) return columns;
   if (const std::size_t columns = size_from_environment("COLUMNS")) return columns;
-  return fallback_width;
+  return fallback_columns;
 }
 
 std::size_t terminal_height(int fd) {
-  constexpr std::size_t fallback_height = 24;
-#ifdef _WIN32
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (GetConsoleScreenBufferInfo(console, &info) && info.srWindow.Bottom >= info.srWindow.Top)
-    return static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
-#else
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-#endif
-  if (const std::size_t lines = size_from_environment("LINES")) return lines;
-  return fallback_height;
+  if (const std::size_t rows = asked_size(fd).rows) return rows;
+  if (const std::size_t rows = size_from_environment("LINES")) return rows;
+  return fallback_rows;
 }
 
 }  // namespace vexa::cli

@@ -1,16 +1,15 @@
 #include "commands/preflight.h"
 
+#include "commands/boot_box_texts.h"
 #include "platform/host_addresses.h"
 #include "platform/image_file.h"
 
 namespace vexa::commands {
 namespace {
 
-// The texts the boot server shows for the same failures, so the operator meets the same words
-// whether the failure is found before or during the run.
-constexpr std::string_view file_not_found = "File not found!";
-constexpr std::string_view image_too_big = "Image file is larger than 4 GiB!\n";
-constexpr std::string_view check_host_address = "Check host IP Address!\n";
+using boot_box::check_host_address;
+using boot_box::file_not_found;
+using boot_box::image_too_big;
 
 std::string with_reason(std::string_view box, const std::string& reason) {
   std::string text(box);

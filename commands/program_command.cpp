@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commands/boot_box_texts.h"
 #include "commands/elapsed_time.h"
 #include "commands/mac_check.h"
 
@@ -98,17 +99,17 @@ std::optional<Box> boot_end_box(netboot::BootEnd end) {
   };
   switch (end) {
     case netboot::BootEnd::gave_up:
-      return error("Check the MAC Address of the device!");
+      return error(boot_box::check_mac_address);
     case netboot::BootEnd::fell_silent:
-      return error("The main board stopped answering.\n");
+      return error(boot_box::stopped_answering);
     case netboot::BootEnd::image_unreadable:
-      return error("File not found!");
+      return error(boot_box::file_not_found);
     case netboot::BootEnd::image_too_big:
-      return error("Image file is larger than 4 GiB!\n");
+      return error(boot_box::image_too_big);
     case netboot::BootEnd::no_memory:
-      return error("Cannot allocate memory for file\n");
+      return error(boot_box::no_memory);
     case netboot::BootEnd::sockets_failed:
-      return error("Check host IP Address!\n");
+      return error(boot_box::check_host_address);
     case netboot::BootEnd::running:
     case netboot::BootEnd::last_ack:
     case netboot::BootEnd::stopped:

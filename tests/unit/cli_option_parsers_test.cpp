@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/option_parsers.h"
+#include "netboot/mac_text.h"
 
 namespace vexa::cli {
 namespace {
@@ -41,8 +42,8 @@ TEST(MacOption, TakesSixHexPairsJoinedByOneSeparator) {
 
 TEST(MacOption, HyphenatedTextNamesTheSameBytes) {
   const netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x0F, 0xF0, 0xFF};
-  EXPECT_EQ(hyphenated(mac), "00-1A-B6-0F-F0-FF");
-  EXPECT_EQ(parse_mac_option(hyphenated(mac)), mac);
+  EXPECT_EQ(netboot::hyphenated(mac), "00-1A-B6-0F-F0-FF");
+  EXPECT_EQ(parse_mac_option(netboot::hyphenated(mac)), mac);
 }
 
 TEST(BootTimeoutOption, TakesSecondsFromOneToAnHour) {
