@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <fstream>
 
-#include "tests/support/test_network.h"
-
 namespace vexa::netboot {
 namespace {
 
@@ -56,7 +54,7 @@ TEST(BootSockets, APortHeldByAnotherSocketNamesItsProgram) {
   ASSERT_FALSE(holder.local_endpoint(held));
 
   BootPorts ports;
-  ports.bootp = vexa::testing::test_port(67);
+  ports.bootp = 0;  // any free port: BOOTP's own may be held on a shared machine
   ports.tftp = held.port;
   BootSocketsFailure failure;
   EXPECT_FALSE(open_boot_sockets(address, ports, failure));
