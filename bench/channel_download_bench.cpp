@@ -22,6 +22,7 @@
 #include "link/channel_download.h"
 #include "link/channel_frames.h"
 #include "link/command_link.h"
+#include "platform/image_snapshot.h"
 #include "tests/support/test_network.h"
 
 namespace {
@@ -103,11 +104,17 @@ double download_rate(const Options& options, const std::filesystem::path& image,
   link::CommandLink link(null_log(), link_port());
   if (link.open() != link::LinkOpenResult::ok) std::exit(1);
   wait_for_device(link, device_ip);
+  // Read once, as a run reads it before its first board: the rate is the link's alone.
+  const SnapshotOutcome taken = take_snapshot(image);
+  if (!taken.image) {
+    std::fprintf(stderr, "%s\n", taken.detail.c_str());
+    std::exit(1);
+  }
   std::vector<double> rates;
   for (int run = 0; run < options.repeats; ++run) {
     const Clock::time_point start = Clock::now();
-    const link::DownloadOutcome outcome =
-        link::download_channel_board(link, {device_ip, image, 0}, ProgressSink{}, nullptr);
+    const link::DownloadOutcome outcome = link::download_channel_board(
+        link, {device_ip, taken.image->view(), 0}, ProgressSink{}, nullptr);
     const std::chrono::duration<double> took = Clock::now() - start;
     if (outcome.result != link::DownloadResult::ok) {
       std::fprintf(stderr, "download failed with result %u\n", link::code_of(outcome.result));

@@ -23,6 +23,18 @@ Json results_json(const commands::ProgramReport& report) {
            report.main_attempted() ? Json(netboot::code_of(report.main.result)) : Json(nullptr)}};
 }
 
+// What was sent from each image: its size and SHA-256, null for an image that could not be read.
+Json sent_images_json(const commands::ProgramReport& report) {
+  Json fields;
+  for (const auto& [name, image] :
+       {std::pair{"main", &report.main_image}, std::pair{"channel", &report.channel_image}}) {
+    const bool read = !image->sha256.empty();
+    fields[std::string(name) + "_bytes"] = read ? Json(image->size) : Json(nullptr);
+    fields[std::string(name) + "_sha256"] = read ? Json(image->sha256) : Json(nullptr);
+  }
+  return fields;
+}
+
 const char* option_of(ImageKind kind) {
   return kind == ImageKind::main ? "--main" : "--channel";
 }
@@ -96,10 +108,14 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
     show_warnings(checks, output.sink());
   };
   link::CommandLink link(output.diagnostics());
+  commands::ProgramRequest request;
+  request.mac = program.mac;
+  request.device = *Ipv4Address::parse(program.device_ip);
+  request.local = *Ipv4Address::parse(program.local_ip);
+  request.main_image = images.main;
+  request.channel_image = images.channel;
   const commands::UpdateReport report =
-      commands::update_device({program.mac, *Ipv4Address::parse(program.device_ip),
-                               *Ipv4Address::parse(program.local_ip), images.main, images.channel},
-                              events, link, settings, &stop_request());
+      commands::update_device(request, events, link, settings, &stop_request());
 
   Json fields;
   if (report.stage == commands::UpdateStage::preflight_failed) {
@@ -119,6 +135,7 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   fields = {{"connected", true}};
   fields.update(results_json(report.program));
   fields.update(image_fields);
+  fields.update(sent_images_json(report.program));
   fields["stopped"] = report.program.stopped;
   fields["ok"] = ok;
   return output.finish(fields,

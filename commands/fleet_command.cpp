@@ -4,63 +4,20 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
 #include "commands/fleet_reason.h"
+#include "commands/preflight.h"
 #include "commands/update_device.h"
 #include "link/command_link.h"
 #include "netboot/shared_boot_server.h"
-#include "platform/image_file.h"
-#include "platform/sha256.h"
+#include "platform/image_snapshot.h"
 
 namespace vexa::commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An image read once for every device that uses it, with its digest for the report.
-struct LoadedImage {
-  std::vector<std::uint8_t> bytes;  // main images only: the boot server serves from memory
-  std::string sha256;
-  std::string error;  // why it could not be read; empty when it was
-};
-
-LoadedImage load_image(const fs::path& path, bool keep_bytes) {
-  LoadedImage loaded;
-  std::error_code error;
-  ImageFile file = ImageFile::open(path, error);
-  if (error) {
-    loaded.error = "cannot open " + path.string() + ": " + error.message();
-    return loaded;
-  }
-  if (keep_bytes && !file.fits_32_bits()) {
-    loaded.error = path.string() + " is larger than 4 GiB";
-    return loaded;
-  }
-  Sha256 digest;
-  std::vector<std::uint8_t> chunk(64 * 1024);
-  std::uint64_t total = 0;
-  try {
-    if (keep_bytes) loaded.bytes.reserve(static_cast<std::size_t>(file.size()));
-    while (const std::size_t got = file.read(chunk)) {
-      const std::span<const std::uint8_t> piece(chunk.data(), got);
-      digest.update(piece);
-      if (keep_bytes) loaded.bytes.insert(loaded.bytes.end(), piece.begin(), piece.end());
-      total += got;
-    }
-  } catch (const std::bad_alloc&) {
-    loaded.error = "no memory for " + path.string();
-    return loaded;
-  }
-  if (total != file.size()) {
-    loaded.error = path.string() + " gave fewer bytes than its size";
-    return loaded;
-  }
-  loaded.sha256 = to_hex(digest.finish());
-  return loaded;
-}
 
 // Serializes the observer's calls, which come from every unit's thread and the boot server's.
 class LockedObserver final : public FleetObserver {
@@ -152,8 +109,9 @@ class FleetRun {
   LockedObserver observer_;
   const FleetSettings& settings_;
   const StopRequest* stop_;
-  std::map<fs::path, LoadedImage> main_images_;
-  std::map<fs::path, LoadedImage> channel_images_;
+  // Each image read once for every device that uses it.
+  std::map<fs::path, SnapshotOutcome> main_images_;
+  std::map<fs::path, SnapshotOutcome> channel_images_;
   netboot::SharedBootServer server_;
   std::atomic<std::size_t> next_{0};
   std::mutex summary_mutex_;
@@ -165,10 +123,10 @@ FleetSummary FleetRun::run() {
   // Each image once, whatever the number of devices that use it.
   for (const FleetDevice& device : request_.devices) {
     if (!main_images_.contains(device.main_image)) {
-      main_images_.emplace(device.main_image, load_image(device.main_image, true));
+      main_images_.emplace(device.main_image, take_snapshot(device.main_image));
     }
     if (!channel_images_.contains(device.channel_image)) {
-      channel_images_.emplace(device.channel_image, load_image(device.channel_image, false));
+      channel_images_.emplace(device.channel_image, take_snapshot(device.channel_image));
     }
   }
   const unsigned jobs = std::clamp<unsigned>(request_.jobs, 1, max_fleet_jobs());
@@ -215,15 +173,18 @@ UnitReport FleetRun::update(std::size_t unit) {
   UnitReport report;
   report.unit = unit;
   report.started = std::chrono::system_clock::now();
-  const LoadedImage& main = main_images_.at(device.main_image);
-  const LoadedImage& channel = channel_images_.at(device.channel_image);
-  report.main_sha256 = main.sha256;
-  report.channel_sha256 = channel.sha256;
+  const SnapshotOutcome& main = main_images_.at(device.main_image);
+  const SnapshotOutcome& channel = channel_images_.at(device.channel_image);
+  if (main.image) report.main_sha256 = main.image->sha256;
+  if (channel.image) report.channel_sha256 = channel.image->sha256;
   if (stop_raised()) {
     report.reason = "stopped before it began";
-  } else if (!main.error.empty() || !channel.error.empty()) {
+  } else if (!main.image || !channel.image) {
     report.outcome = UnitOutcome::failed;
-    report.reason = !main.error.empty() ? main.error : channel.error;
+    report.reason = !main.image ? main.detail : channel.detail;
+  } else if (channel.image->bytes.empty()) {
+    report.outcome = UnitOutcome::failed;
+    report.reason = empty_channel_image_reason(device.channel_image);
   } else {
     observer_.unit_started(unit);
     program(unit, report);
@@ -236,23 +197,27 @@ void FleetRun::program(std::size_t unit, UnitReport& report) {
   const FleetDevice& device = request_.devices[unit];
   link::CommandLink link(log_of(unit), settings_.link_port);
   UnitEvents events(unit, observer_);
-  const std::span<const std::uint8_t> image = main_images_.at(device.main_image).bytes;
   UpdateSettings settings;
   settings.preflight = false;  // done once for the whole fleet
   settings.program.boot_silence_limit = settings_.boot_silence_limit;
   settings.program.log = log_of(unit);
-  settings.program.main_board_server = [this, image](const netboot::BootServerConfig& config,
-                                                     const StopRequest* stop) {
+  settings.program.main_board_server = [this](const netboot::BootServerConfig& config,
+                                              const StopRequest* stop) {
     netboot::BootBoard board;
     board.rules = {config.mac, config.device, config.silence_limit};
-    board.image = image;
+    board.image = config.snapshot->view();
     board.progress = config.progress;
     board.log = config.log;
     return server_.boot(board, stop);
   };
-  const UpdateReport done = update_device(
-      {device.mac, device.address, request_.local, device.main_image, device.channel_image}, events,
-      link, settings, stop_);
+  const ProgramRequest request{device.mac,
+                               device.address,
+                               request_.local,
+                               device.main_image,
+                               device.channel_image,
+                               main_images_.at(device.main_image).image,
+                               channel_images_.at(device.channel_image).image};
+  const UpdateReport done = update_device(request, events, link, settings, stop_);
   link.close();
 
   const ProgramReport& run = done.program;

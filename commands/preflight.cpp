@@ -2,7 +2,6 @@
 
 #include "commands/boot_box_texts.h"
 #include "platform/host_addresses.h"
-#include "platform/image_file.h"
 
 namespace vexa::commands {
 namespace {
@@ -11,29 +10,68 @@ using boot_box::check_host_address;
 using boot_box::file_not_found;
 using boot_box::image_too_big;
 
+constexpr std::string_view empty_channel_image = "Channel image file is empty!\n";
+
 std::string with_reason(std::string_view box, const std::string& reason) {
   std::string text(box);
   if (!text.ends_with('\n')) text += '\n';
   return text + reason;
 }
 
-Check check_main_image(const std::filesystem::path& path, std::string& failure) {
-  std::error_code error;
-  const ImageFile file = ImageFile::open(path, error);
-  if (error) {
-    const std::string reason = (path.empty() ? std::string("no main image was chosen")
-                                             : path.string() + ": " + error.message());
+// The box of a main image that cannot be served: the one its boot would have ended with.
+std::string_view main_image_box(SnapshotFailure failure) {
+  switch (failure) {
+    case SnapshotFailure::too_big:
+      return image_too_big;
+    case SnapshotFailure::no_memory:
+      return boot_box::no_memory;
+    case SnapshotFailure::none:
+    case SnapshotFailure::unreadable:
+    case SnapshotFailure::short_read:
+      break;
+  }
+  return file_not_found;
+}
+
+Check check_main_image(const std::filesystem::path& path, std::string& failure,
+                       std::shared_ptr<const ImageSnapshot>& snapshot) {
+  if (path.empty()) {
+    const std::string reason = "no main image was chosen";
     failure = with_reason(file_not_found, reason);
     return {"main image", Verdict::fail, reason, "choose a readable VEXAmain*.bin image"};
   }
-  const std::string size = std::to_string(file.size()) + " bytes";
-  if (!file.fits_32_bits()) {
-    const std::string reason =
-        path.string() + " holds " + size + "; the boot server counts an image in 32 bits";
-    failure = with_reason(image_too_big, reason);
-    return {"main image", Verdict::fail, reason, "choose an image under 4 GiB"};
+  SnapshotOutcome taken = take_snapshot(path);
+  if (!taken.image) {
+    failure = with_reason(main_image_box(taken.failure), taken.detail);
+    return {"main image", Verdict::fail, taken.detail,
+            taken.failure == SnapshotFailure::too_big ? "choose an image under 4 GiB"
+                                                      : "choose a readable VEXAmain*.bin image"};
   }
-  return {"main image", Verdict::ok, path.string() + ", " + size, ""};
+  snapshot = std::move(taken.image);
+  return {"main image", Verdict::ok, describe(snapshot->identity()), ""};
+}
+
+// An unreadable channel image fails each channel board on its own and leaves the main board to
+// be updated; an empty one would be written to all four boards as if it were firmware.
+Check check_channel_image(const std::filesystem::path& path, std::string& failure,
+                          std::shared_ptr<const ImageSnapshot>& snapshot) {
+  const char* const fix = "choose the channel image again";
+  if (path.empty()) {
+    return {"channel image", Verdict::warn,
+            "no channel image was chosen: each channel board will fail with ERR_PCH01", fix};
+  }
+  SnapshotOutcome taken = take_snapshot(path);
+  if (!taken.image) {
+    return {"channel image", Verdict::warn,
+            taken.detail + ": each channel board will fail with ERR_PCH01", fix};
+  }
+  if (taken.image->bytes.empty()) {
+    const std::string reason = empty_channel_image_reason(path);
+    failure = with_reason(empty_channel_image, reason);
+    return {"channel image", Verdict::fail, reason, fix};
+  }
+  snapshot = std::move(taken.image);
+  return {"channel image", Verdict::ok, describe(snapshot->identity()), ""};
 }
 
 }  // namespace
@@ -55,7 +93,11 @@ std::string_view verdict_name(Verdict verdict) {
 Preflight run_preflight(const PreflightRequest& request) {
   Preflight result;
   std::string failure;
-  result.checks.push_back(check_main_image(request.main_image, failure));
+  result.checks.push_back(check_main_image(request.main_image, failure, result.main_snapshot));
+  if (request.channel_image) {
+    result.checks.push_back(
+        check_channel_image(*request.channel_image, failure, result.channel_snapshot));
+  }
 
   const std::optional<HostAddress> holder = interface_holding(request.local);
   if (!holder) {
@@ -98,8 +140,16 @@ Preflight run_preflight(const PreflightRequest& request) {
   }
   result.failure_text = failure;
   // Nothing may be held for a run that will not happen.
-  if (!result.passed()) result.boot_sockets.reset();
+  if (!result.passed()) {
+    result.boot_sockets.reset();
+    result.main_snapshot.reset();
+    result.channel_snapshot.reset();
+  }
   return result;
+}
+
+std::string empty_channel_image_reason(const std::filesystem::path& path) {
+  return path.string() + " holds 0 bytes: the channel boards would be left with no firmware";
 }
 
 void show_preflight_failure(const Preflight& preflight, CommandEvents& events) {

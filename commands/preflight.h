@@ -1,20 +1,23 @@
 #pragma once
 // What can be known about a full update before the device is touched: whether the main image can
-// be served, whether the local address is this host's, and whether the boot server's ports can
-// be bound on it. An update that would fail at the main board fails here instead, before the
-// four channel boards are rewritten, so a device is never left with new channel firmware and
-// old main firmware for a reason that was known from the start.
+// be served and the channel image is not empty, whether the local address is this host's, and
+// whether the boot server's ports can be bound on it. An update that would fail at the main board
+// fails here instead, before the four channel boards are rewritten, so a device is never left with
+// new channel firmware and old main firmware for a reason that was known from the start.
 //
-// The boot server's sockets stay bound from the check to the run, so no port found free can be
-// taken by another program while the channel boards are programmed.
+// The images are read here, once, and the run is served from these copies, so what was checked
+// is what is sent. The boot server's sockets stay bound from the check to the run, so no port
+// found free can be taken by another program while the channel boards are programmed.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "display/command_events.h"
 #include "netboot/boot_sockets.h"
+#include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
 
 namespace vexa::commands {
@@ -32,6 +35,8 @@ struct Check {
 
 struct PreflightRequest {
   std::filesystem::path main_image;
+  // None when the caller reads and checks the channel images itself (a fleet, per device).
+  std::optional<std::filesystem::path> channel_image;
   Ipv4Address local;
   Ipv4Address device;
   netboot::BootPorts ports;  // the protocol's own; other values only for tests
@@ -41,6 +46,10 @@ struct Preflight {
   std::vector<Check> checks;
   // Bound when every check passed; hand them to the Program command.
   std::optional<netboot::BootSockets> boot_sockets;
+  // The images as read for the run, when every check passed; hand them to the Program command.
+  // The channel image's is null when it could not be read: each channel board then fails.
+  std::shared_ptr<const ImageSnapshot> main_snapshot;
+  std::shared_ptr<const ImageSnapshot> channel_snapshot;
   // When a check failed: the box the later failure would have shown (caption "Error"), its text
   // followed by the reason.
   std::string failure_text;
@@ -48,6 +57,9 @@ struct Preflight {
 };
 
 Preflight run_preflight(const PreflightRequest& request);
+
+// Why an empty channel image is refused, in plain words naming the file.
+std::string empty_channel_image_reason(const std::filesystem::path& path);
 
 // Shows the failure box of a pre-flight that did not pass; nothing when it passed.
 void show_preflight_failure(const Preflight& preflight, CommandEvents& events);

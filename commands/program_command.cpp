@@ -50,15 +50,53 @@ class BoardRows {
   ProgramReport& report_;
 };
 
-void program_channel_board(unsigned board, const ProgramRequest& request, CommandEvents& events,
-                           BoardRows& rows, link::CommandLink& link, Clock& clock,
-                           const StopRequest* stop, ProgramReport& report) {
+// The run's copies of its images, read before any board is touched.
+struct RunImages {
+  std::shared_ptr<const ImageSnapshot> main;
+  std::shared_ptr<const ImageSnapshot> channel;
+  // Why the main image could not be read: the main board's boot ends this way.
+  std::optional<netboot::BootReport> main_refused;
+};
+
+std::shared_ptr<const ImageSnapshot> snapshot_of(const std::shared_ptr<const ImageSnapshot>& taken,
+                                                 const std::filesystem::path& path,
+                                                 ImageIdentity& identity, const LogSink& log,
+                                                 SnapshotOutcome& outcome) {
+  if (taken) {
+    identity = taken->identity();
+    return taken;
+  }
+  outcome = take_snapshot(path);
+  identity = outcome.image ? outcome.image->identity() : ImageIdentity{path, 0, {}};
+  if (!outcome.image && log) log("image: " + outcome.detail + "\n");
+  return outcome.image;
+}
+
+RunImages read_images(const ProgramRequest& request, const LogSink& log, ProgramReport& report) {
+  RunImages images;
+  SnapshotOutcome outcome;
+  images.channel = snapshot_of(request.channel_snapshot, request.channel_image,
+                               report.channel_image, log, outcome);
+  images.main =
+      snapshot_of(request.main_snapshot, request.main_image, report.main_image, log, outcome);
+  if (!images.main) {
+    images.main_refused = netboot::BootReport{
+        netboot::BootResult::file_failed, netboot::boot_end_of(outcome.failure), 0, outcome.detail};
+  }
+  return images;
+}
+
+void program_channel_board(unsigned board, const ProgramRequest& request, const RunImages& images,
+                           CommandEvents& events, BoardRows& rows, link::CommandLink& link,
+                           Clock& clock, const StopRequest* stop, ProgramReport& report) {
   events.pane_text(Pane::message, numbered("Programming CHANNEL %u BOARD...", board + 1));
   const Stopwatch watch(clock);
   rows.phase(board, BoardPhase::updating);
   const std::string device_ip = request.device.to_string();
+  std::optional<std::span<const std::uint8_t>> image;
+  if (images.channel) image = images.channel->view();
   const link::DownloadOutcome outcome = link::download_channel_board(
-      link, {device_ip, request.channel_image, board},
+      link, {device_ip, image, board},
       [&events, board](unsigned position) { events.board_progress(board, position); }, stop);
   report.channels[board] = outcome.result;
   rows.end(board, link::code_of(outcome.result), channel_status(outcome));
@@ -69,13 +107,16 @@ void program_channel_board(unsigned board, const ProgramRequest& request, Comman
   }
 }
 
-netboot::BootReport serve_main_board(const ProgramRequest& request, CommandEvents& events,
-                                     const ProgramSettings& settings, const StopRequest* stop,
+netboot::BootReport serve_main_board(const ProgramRequest& request, const RunImages& images,
+                                     CommandEvents& events, const ProgramSettings& settings,
+                                     const StopRequest* stop,
                                      std::optional<netboot::BootSockets> boot_sockets) {
+  if (images.main_refused) return *images.main_refused;
   netboot::BootServerConfig boot;
   boot.mac = request.mac;
   boot.local = request.local;
   boot.device = request.device;
+  boot.snapshot = images.main;
   boot.image = request.main_image;
   boot.silence_limit = settings.boot_silence_limit;
   boot.ports = settings.boot_ports;
@@ -126,6 +167,7 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
                           std::optional<netboot::BootSockets> boot_sockets) {
   Clock& clock = *settings.clock;
   ProgramReport report;
+  const RunImages images = read_images(request, settings.log, report);
   BoardRows rows(events, report);
   mac_check(request.mac, events);
   for (unsigned board = 0; board < board_count; ++board) {
@@ -138,7 +180,7 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
       report.stopped = true;
       return report;
     }
-    program_channel_board(board, request, events, rows, link, clock, stop, report);
+    program_channel_board(board, request, images, events, rows, link, clock, stop, report);
     clock.pause(pause_after_board, stop);
   }
   if (raised(stop)) {
@@ -150,7 +192,7 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
   events.board_progress(main_board, 1);
   const Stopwatch watch(clock);
   rows.phase(main_board, BoardPhase::updating);
-  report.main = serve_main_board(request, events, settings, stop, std::move(boot_sockets));
+  report.main = serve_main_board(request, images, events, settings, stop, std::move(boot_sockets));
   report.boards[main_board].duration = std::chrono::milliseconds(watch.milliseconds());
   report.stopped = report.main.result == netboot::BootResult::stopped && raised(stop);
   if (report.main.result != netboot::BootResult::ok) {

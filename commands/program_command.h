@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "link/command_link.h"
 #include "netboot/boot_server.h"
 #include "platform/clock.h"
+#include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
 #include "platform/stop_request.h"
 
@@ -33,6 +35,11 @@ struct ProgramRequest {
   Ipv4Address local;   // this host's address on the device's network
   std::filesystem::path main_image;
   std::filesystem::path channel_image;
+  // The images as already read for this run (the pre-flight's copies, or a fleet's shared ones).
+  // An image without one is read when the run begins, before the first board; every board is
+  // served from that one copy whatever happens to the file afterwards.
+  std::shared_ptr<const ImageSnapshot> main_snapshot;
+  std::shared_ptr<const ImageSnapshot> channel_snapshot;
 };
 
 // Serves the main board's image for a run and says how the boot ended.
@@ -62,6 +69,9 @@ struct ProgramReport {
   netboot::BootReport main{netboot::BootResult::ok, netboot::BootEnd::running, 0, {}};
   std::array<BoardRun, board_count> boards{};  // channel boards 1..4, then the main board
   bool stopped = false;                        // the stop request ended the run early
+  // The images the run served (or would have served): each board got these bytes or none.
+  ImageIdentity main_image;
+  ImageIdentity channel_image;
   bool main_attempted() const { return boards[main_board].attempted; }
   bool all_programmed() const;
 };

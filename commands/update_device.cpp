@@ -4,21 +4,28 @@
 
 namespace vexa::commands {
 
-UpdateReport update_device(const ProgramRequest& request, CommandEvents& events,
-                           link::CommandLink& link, const UpdateSettings& settings,
-                           const StopRequest* stop) {
+UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::CommandLink& link,
+                           const UpdateSettings& settings, const StopRequest* stop) {
   UpdateReport report;
   std::optional<netboot::BootSockets> boot_sockets;
   if (settings.preflight) {
-    Preflight preflight = run_preflight(
-        {request.main_image, request.local, request.device, settings.program.boot_ports});
+    PreflightRequest check;
+    check.main_image = request.main_image;
+    check.channel_image = request.channel_image;
+    check.local = request.local;
+    check.device = request.device;
+    check.ports = settings.program.boot_ports;
+    Preflight preflight = run_preflight(check);
     if (settings.preflight_checked) settings.preflight_checked(preflight.checks);
     if (!preflight.passed()) {
       show_preflight_failure(preflight, events);
       return report;
     }
-    // The ports found free stay this run's until the main board has been served.
+    // The ports found free stay this run's until the main board has been served, and the
+    // images checked are the ones sent.
     boot_sockets = std::move(preflight.boot_sockets);
+    if (!request.main_snapshot) request.main_snapshot = std::move(preflight.main_snapshot);
+    if (!request.channel_snapshot) request.channel_snapshot = std::move(preflight.channel_snapshot);
   }
   if (settings.connect) {
     DeviceConnection connection(link);

@@ -32,8 +32,7 @@ struct UpdateReport {
   bool ok() const { return stage == UpdateStage::programmed && program.all_programmed(); }
 };
 
-UpdateReport update_device(const ProgramRequest& request, CommandEvents& events,
-                           link::CommandLink& link, const UpdateSettings& settings,
-                           const StopRequest* stop);
+UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::CommandLink& link,
+                           const UpdateSettings& settings, const StopRequest* stop);
 
 }  // namespace vexa::commands

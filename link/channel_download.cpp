@@ -1,14 +1,15 @@
 #include "link/channel_download.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "link/channel_frames.h"
-#include "platform/image_file.h"
+#include "platform/image_file.h"  // largest_image_size
 
 namespace vexa::link {
 namespace {
 
-// The image cannot be opened, is too big for the size command, or shrank while it was sent.
+// The image could not be read for the run, or is too big for the size command.
 constexpr std::string_view file_error_text = "ERR_PCH01";
 
 using RefusalText = std::string (*)(std::uint8_t error);
@@ -32,7 +33,7 @@ class Download {
   void show_progress(unsigned position) const {
     if (progress_) progress_(position);
   }
-  DownloadOutcome send_chunks(ImageFile& file, std::uint64_t size);
+  DownloadOutcome send_chunks(std::span<const std::uint8_t> image);
 
   CommandLink& link_;
   const DownloadRequest& request_;
@@ -57,16 +58,16 @@ DownloadOutcome Download::run() {
   put_start_command(link_.command(), request_.board);
   if (auto ended = command(DownloadResult::start_refused, start_refusal_text)) return *ended;
 
-  std::error_code error;
-  ImageFile file = ImageFile::open(request_.image, error);
   // The size command has 32 bits for the size: a bigger image is refused before it is named.
-  if (error || !file.fits_32_bits()) return fail(DownloadResult::file_failed, file_error_text);
-  const auto size = static_cast<std::uint32_t>(file.size());
+  if (!request_.image || request_.image->size() > largest_image_size) {
+    return fail(DownloadResult::file_failed, file_error_text);
+  }
+  const std::span<const std::uint8_t> image = *request_.image;
 
-  put_size_command(link_.command(), size);
+  put_size_command(link_.command(), static_cast<std::uint32_t>(image.size()));
   if (auto ended = command(DownloadResult::size_refused, size_refusal_text)) return *ended;
 
-  if (DownloadOutcome sent = send_chunks(file, size); sent.result != DownloadResult::ok) {
+  if (DownloadOutcome sent = send_chunks(image); sent.result != DownloadResult::ok) {
     return sent;
   }
   show_progress(100);
@@ -75,30 +76,29 @@ DownloadOutcome Download::run() {
   return command(DownloadResult::refused, reset_refusal_text).value_or(DownloadOutcome{});
 }
 
-// Streams the image straight from the file into bytes 4..63 of the command frame. A read that
-// gives fewer bytes than the size promised means the file changed under us: the download ends
-// rather than send stale frame bytes as image.
-DownloadOutcome Download::send_chunks(ImageFile& file, std::uint64_t size) {
+// Copies the image into bytes 4..63 of the command frame, a chunk per command; the last chunk
+// is padded with zeros.
+DownloadOutcome Download::send_chunks(std::span<const std::uint8_t> image) {
   Frame& frame = link_.command();
   std::uint8_t* const payload = frame.data() + data_offset;
+  const std::uint64_t size = image.size();
   const std::uint64_t full_chunks = size / chunk_size;
   const auto remainder = static_cast<std::uint32_t>(size % chunk_size);
 
   put_data_header(frame, chunk_size);
   for (std::uint64_t chunk = 1; chunk <= full_chunks; ++chunk) {
     show_progress(chunk_progress(chunk, size));
-    if (file.read({payload, chunk_size}) != chunk_size) {
-      return fail(DownloadResult::file_failed, file_error_text);
-    }
+    const auto piece =
+        image.subspan(static_cast<std::size_t>((chunk - 1) * chunk_size), chunk_size);
+    std::copy(piece.begin(), piece.end(), payload);
     if (auto ended = command(DownloadResult::refused, full_chunk_refusal_text)) return *ended;
   }
   if (remainder == 0) return {};
 
   put_data_header(frame, remainder);
   std::fill(payload, frame.data() + frame_size, std::uint8_t{0});
-  if (file.read({payload, remainder}) != remainder) {
-    return fail(DownloadResult::file_failed, file_error_text);
-  }
+  const auto last = image.last(remainder);
+  std::copy(last.begin(), last.end(), payload);
   return command(DownloadResult::refused, partial_chunk_refusal_text).value_or(DownloadOutcome{});
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// Loads one firmware image into one channel board over the open command link: a start command
+// Loads one firmware image, from memory, into one channel board over the open command link: a start command
 // naming the board, a size command, one data command per 60 image bytes, and a reset command.
 // Each waits for its reply under the acknowledgement rule; the first refusal or silence ends the
 // download, and nothing is ever sent twice.
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,9 @@ constexpr unsigned code_of(DownloadResult result) {
 
 struct DownloadRequest {
   std::string_view device_ip;
-  std::filesystem::path image;
+  // The image as read once for the run; none when its file could not be read, which the board
+  // is told as "ERR_PCH01" after its start command.
+  std::optional<std::span<const std::uint8_t>> image;
   std::uint32_t board = 0;  // 0..3 for channel boards 1..4
 };
 

@@ -1,13 +1,9 @@
 #include "netboot/boot_server.h"
 
-#include <new>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "netboot/boot_socket_io.h"
 #include "netboot/shared_boot_server.h"
-#include "platform/image_file.h"
 #include "platform/socket_library.h"
 
 namespace vexa::netboot {
@@ -25,35 +21,34 @@ BootReport failed(BootResult result, BootEnd end, std::string detail) {
   return report;
 }
 
-// The whole image in memory, or why not. Its size is a 32-bit count: a bigger file is refused
-// before anything is sent.
-std::optional<BootReport> load_image(const BootServerConfig& config,
-                                     std::vector<std::uint8_t>& image) {
-  const std::string path = config.image.string();
-  std::error_code error;
-  ImageFile file = ImageFile::open(config.image, error);
-  if (error) {
-    log(config, "cannot open the image " + path + ": " + error.message());
-    return failed(BootResult::file_failed, BootEnd::image_unreadable,
-                  "cannot open " + path + ": " + error.message());
-  }
-  if (!file.fits_32_bits()) {
-    return failed(BootResult::file_failed, BootEnd::image_too_big, path + " is larger than 4 GiB");
-  }
-  try {
-    image.resize(static_cast<std::size_t>(file.size()));
-  } catch (const std::bad_alloc&) {
-    return failed(BootResult::file_failed, BootEnd::no_memory, "no memory for " + path);
-  }
-  if (file.read(image) != image.size()) {
-    log(config, "the image gave fewer bytes than its size");
-    return failed(BootResult::file_failed, BootEnd::image_short,
-                  path + " gave fewer bytes than its size");
-  }
-  return std::nullopt;
+// The image the config names, in memory, or why not. Its size is a 32-bit count: a bigger file
+// is refused before anything is sent.
+std::shared_ptr<const ImageSnapshot> image_of(const BootServerConfig& config,
+                                              std::optional<BootReport>& refused) {
+  if (config.snapshot) return config.snapshot;
+  SnapshotOutcome taken = take_snapshot(config.image);
+  if (taken.image) return std::move(taken.image);
+  log(config, taken.detail);
+  refused = failed(BootResult::file_failed, boot_end_of(taken.failure), std::move(taken.detail));
+  return nullptr;
 }
 
 }  // namespace
+
+BootEnd boot_end_of(SnapshotFailure failure) {
+  switch (failure) {
+    case SnapshotFailure::too_big:
+      return BootEnd::image_too_big;
+    case SnapshotFailure::no_memory:
+      return BootEnd::no_memory;
+    case SnapshotFailure::short_read:
+      return BootEnd::image_short;
+    case SnapshotFailure::none:
+    case SnapshotFailure::unreadable:
+      break;
+  }
+  return BootEnd::image_unreadable;
+}
 
 BootReport run_boot_server(const BootServerConfig& config, const StopRequest* stop,
                            std::optional<BootSockets> handed) {
@@ -64,8 +59,9 @@ BootReport run_boot_server(const BootServerConfig& config, const StopRequest* st
     return failed(BootResult::file_failed, BootEnd::no_socket_library,
                   "the socket library did not start");
   }
-  std::vector<std::uint8_t> image;
-  if (std::optional<BootReport> refused = load_image(config, image)) return std::move(*refused);
+  std::optional<BootReport> refused;
+  const std::shared_ptr<const ImageSnapshot> image = image_of(config, refused);
+  if (!image) return std::move(*refused);
   if (sockets) {
     drop_waiting_datagrams(*sockets);
   } else {
@@ -79,7 +75,7 @@ BootReport run_boot_server(const BootServerConfig& config, const StopRequest* st
   }
   BootBoard board;
   board.rules = {config.mac, config.device, config.silence_limit};
-  board.image = image;
+  board.image = image->view();
   board.progress = config.progress;
   board.log = config.log;
   return SharedBootServer::boot_one(std::move(*sockets), config.local, config.ports.trigger, board,

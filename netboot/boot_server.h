@@ -4,12 +4,13 @@
 // the image by TFTP in 512-byte blocks, one in flight, reporting progress as blocks are
 // acknowledged. One board is a fleet of one: it is served by the fleet's server
 // (shared_boot_server.h) on the caller's thread; this adds what a single run needs first, the
-// image read into memory and the sockets. It shows nothing: the report says how the run ended,
+// image in memory and the sockets. It shows nothing: the report says how the run ended,
 // and the caller words it.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "display/progress_sink.h"
@@ -19,6 +20,7 @@
 #include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
+#include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
 #include "platform/stop_request.h"
@@ -29,6 +31,9 @@ struct BootServerConfig {
   MacAddress mac{};
   Ipv4Address local;   // the host's address on the device's network
   Ipv4Address device;  // the address the main board is to take
+  // The image as the run already read it; when null, the file `image` is read whole when the
+  // server starts.
+  std::shared_ptr<const ImageSnapshot> snapshot;
   std::filesystem::path image;
   // With no accepted BOOTP request, read request or ACK for this long, the run stops.
   std::chrono::milliseconds silence_limit = default_silence_limit;
@@ -37,8 +42,11 @@ struct BootServerConfig {
   LogSink log;
 };
 
+// How a boot ends when its image could not be read.
+BootEnd boot_end_of(SnapshotFailure failure);
+
 // Runs one boot from trigger to the last ACK, on the calling thread, which also gets the progress
-// and the log. The image is read whole before anything is sent; then the run serves on
+// and the log. The image is in memory before anything is sent; then the run serves on
 // `sockets` when they were opened beforehand for `config.local` and `config.ports` (see
 // open_boot_sockets; what waited in them is dropped), or on sockets it opens itself. The sockets
 // are closed when it returns. `stop` may be null.

@@ -308,11 +308,12 @@ void MainDialog::onBrowseMainClicked() {
 // run ends with the box the boot server would have shown, and the channel boards keep the
 // firmware they have. Otherwise the boot ports it bound stay this run's.
 void MainDialog::onProgramClicked() {
-  commands::ProgramRequest request{
-      commands::scan_mac_text(display_->control_text(control::mac_field)),
-      addressOf(read_ip_field(*display_, control::device_ip_field)),
-      addressOf(read_ip_field(*display_, control::local_ip_field)), image_paths_.main,
-      image_paths_.channel};
+  commands::ProgramRequest request;
+  request.mac = commands::scan_mac_text(display_->control_text(control::mac_field));
+  request.device = addressOf(read_ip_field(*display_, control::device_ip_field));
+  request.local = addressOf(read_ip_field(*display_, control::local_ip_field));
+  request.main_image = image_paths_.main;
+  request.channel_image = image_paths_.channel;
   commands::UpdateSettings settings;
   settings.program = program_settings_;
   settings.connect = false;  // the link Connect opened
@@ -323,7 +324,13 @@ void MainDialog::onProgramClicked() {
   runCommand([this, request = std::move(request), settings = std::move(settings)](
                  DisplayOperations& display, const StopRequest& stop) {
     DialogEvents events(display);
-    commands::update_device(request, events, link_, settings, &stop);
+    const commands::UpdateReport report =
+        commands::update_device(request, events, link_, settings, &stop);
+    // The log names exactly what the boards were sent, whatever became of the files since.
+    if (report.stage == commands::UpdateStage::programmed && settings.program.log) {
+      settings.program.log("main image sent: " + describe(report.program.main_image) + "\n");
+      settings.program.log("channel image sent: " + describe(report.program.channel_image) + "\n");
+    }
   });
 }
 

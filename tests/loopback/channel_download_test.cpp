@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "link/channel_frames.h"
+#include "platform/image_snapshot.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_events.h"
 #include "tests/support/sim_fixture.h"
@@ -32,8 +33,7 @@ enum Block : unsigned {
   refusals,  // one per refusal: 6..10
   refused_start = refusals + 5,
   missing_file,
-  too_big,
-  shrinking_file,
+  changing_file,
   stop_request,
   board_two,
   silence,
@@ -54,13 +54,17 @@ struct Rig {
     EXPECT_EQ(link.open(), LinkOpenResult::ok);
   }
 
-  // Runs the download as the Program command does: its progress moves the board's bar on the
-  // recorder (then calls `on_progress`), and its own error text is the board's end.
+  // Runs the download as the Program command does: from the image as read before the board,
+  // its progress moving the board's bar on the recorder (then calling `on_progress`), and its
+  // own error text as the board's end.
   DownloadResult download(const std::filesystem::path& image, std::uint32_t board = 0,
                           const StopRequest* stop = nullptr,
                           const std::function<void(unsigned)>& on_progress = {}) {
+    const SnapshotOutcome taken = take_snapshot(image);
+    std::optional<std::span<const std::uint8_t>> bytes;
+    if (taken.image) bytes = taken.image->view();
     const DownloadOutcome outcome = download_channel_board(
-        link, {device_ip, image, board},
+        link, {device_ip, bytes, board},
         [&](unsigned position) {
           display.board_progress(board, position);
           if (on_progress) on_progress(position);
@@ -201,27 +205,19 @@ TEST(ChannelDownload, AMissingFileEndsAfterTheAcknowledgedStart) {
   EXPECT_EQ(rig.codes(), std::vector<std::uint8_t>{code::start});
 }
 
-TEST(ChannelDownload, AnImageTooBigForTheSizeCommandIsRefusedBeforeItIsNamed) {
-  Rig rig(too_big);
-  const TempImage image({});
-  std::filesystem::resize_file(image.path(), 0x100000000ull);  // sparse: 4 GiB
-  EXPECT_EQ(rig.download(image.path()), DownloadResult::file_failed);
-  EXPECT_EQ(rig.display.events(), std::vector<std::string>{"label 0 ERR_PCH01"});
-  EXPECT_EQ(rig.codes(), std::vector<std::uint8_t>{code::start});
-}
-
-TEST(ChannelDownload, AFileThatShrinksWhileSentEndsTheDownloadInsteadOfSendingStaleBytes) {
-  Rig rig(shrinking_file);
-  const TempImage image(pattern(60000));
-  // The bar moves to 1 just before the 10th chunk is read; cut the file short there. What the
-  // file buffer already holds still goes out, then the read comes up short.
-  const auto cut_short = [&](unsigned position) {
-    if (position == 1) std::filesystem::resize_file(image.path(), 150);
+TEST(ChannelDownload, AFileChangedWhileSentChangesNothingSent) {
+  Rig rig(changing_file);
+  const std::vector<std::uint8_t> bytes = pattern(60000);
+  const TempImage image(bytes);
+  // The bar moves to 1 just before the 10th chunk: cut the file short, then grow it with other
+  // bytes. The board still gets, whole, the image as it was when the download began.
+  const auto rewrite = [&](unsigned position) {
+    if (position != 1) return;
+    std::filesystem::resize_file(image.path(), 150);
+    std::ofstream(image.path(), std::ios::binary | std::ios::app) << std::string(90000, 'x');
   };
-  EXPECT_EQ(rig.download(image.path(), 0, nullptr, cut_short), DownloadResult::file_failed);
-  EXPECT_EQ(rig.display.events().back(), "label 0 ERR_PCH01");
-  EXPECT_NE(rig.codes().back(), code::reset);
-  EXPECT_LT(rig.sim.history().size(), 2u + 1000u);
+  EXPECT_EQ(rig.download(image.path(), 0, nullptr, rewrite), DownloadResult::ok);
+  EXPECT_EQ(rig.sim.channel_image(0), bytes);
   EXPECT_EQ(rig.sim.violations(), std::vector<std::string>{});
 }
 
