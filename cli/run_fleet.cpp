@@ -85,10 +85,16 @@ std::optional<fs::path> absolute_option(const std::optional<std::string>& text) 
   return error ? fs::path(*text) : path;
 }
 
+// What is shown before the run about a devices file that was read: each column passed over,
+// each doubt of the reader.
+struct DevicesFileNotes {
+  std::vector<std::string> ignored_columns;
+  std::vector<commands::DevicesFileWarning> warnings;
+};
+
 // The devices of the file with their images resolved and checked, or the usage error.
-// `ignored` gets the header's columns that are not read.
 std::string plan_devices(const FleetOptions& fleet, std::vector<commands::FleetDevice>& devices,
-                         std::vector<std::string>& ignored) {
+                         DevicesFileNotes& notes) {
   std::string text;
   if (std::string refused = read_devices_file(fleet.devices_file, text); !refused.empty()) {
     return refused;
@@ -97,7 +103,7 @@ std::string plan_devices(const FleetOptions& fleet, std::vector<commands::FleetD
   const fs::path folder = fs::absolute(fleet.devices_file, error).parent_path();
   const commands::Roster roster = commands::read_roster(text, folder);
   if (roster.error) return fleet.devices_file + " " + commands::to_string(*roster.error);
-  ignored = roster.ignored_columns;
+  notes = {roster.ignored_columns, roster.warnings};
   const std::optional<fs::path> main_option = absolute_option(fleet.main);
   const std::optional<fs::path> channel_option = absolute_option(fleet.channel);
   for (const commands::FleetUnit& unit : roster.units) {
@@ -128,14 +134,18 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
 
   commands::FleetRequest request;
-  std::vector<std::string> ignored;
-  if (std::string refused = plan_devices(fleet, request.devices, ignored); !refused.empty()) {
+  DevicesFileNotes notes;
+  if (std::string refused = plan_devices(fleet, request.devices, notes); !refused.empty()) {
     return output.usage_error(refused);
   }
-  for (const std::string& column : ignored) {
+  for (const std::string& column : notes.ignored_columns) {
     const std::string detail = "column '" + column + "' of " + fleet.devices_file +
                                " is passed over: the fleet reads mac, device_ip, name, main "
                                "and channel";
+    output.sink().check({"devices file", "warn", detail, ""});
+  }
+  for (const commands::DevicesFileWarning& warning : notes.warnings) {
+    const std::string detail = fleet.devices_file + " " + commands::to_string(warning);
     output.sink().check({"devices file", "warn", detail, ""});
   }
   request.local = *Ipv4Address::parse(fleet.local_ip);

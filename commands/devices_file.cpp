@@ -139,6 +139,7 @@ struct Columns {
   std::optional<std::size_t> channel;
   std::vector<std::optional<std::size_t>> own;  // in the order the caller asked
   std::vector<std::string> ignored;             // as the header writes them
+  std::vector<std::size_t> unnamed;             // counted from 1, as a spreadsheet's user counts
 };
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {
@@ -179,6 +180,10 @@ std::optional<Columns> read_header(const std::vector<std::string>& names,
   columns.count = names.size();
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string name = lower_case(names[i]);
+    if (name.empty()) {
+      columns.unnamed.push_back(i + 1);
+      continue;
+    }
     if (!listed(read_here, name) && !listed(own_columns, name)) {
       columns.ignored.push_back(names[i]);
       continue;
@@ -288,7 +293,23 @@ void drop_empty_past(std::vector<std::string>& values, std::size_t count) {
 }
 
 DevicesFile refused(unsigned line, std::string text) {
-  return DevicesFile{{}, DevicesFileError{line, std::move(text)}, {}};
+  return DevicesFile{{}, DevicesFileError{line, std::move(text)}, {}, {}};
+}
+
+// "column 3" or "columns 2, 4 and 5", as the warning about them names them.
+std::string column_numbers(const std::vector<std::size_t>& numbers) {
+  std::string text = numbers.size() == 1 ? "column " : "columns ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
+// One warning for all of them: a header with three blank cells is one slip to fix, not three.
+DevicesFileWarning unnamed_columns(unsigned header_line, const std::vector<std::size_t>& numbers) {
+  return {header_line, "the header leaves " + column_numbers(numbers) + " unnamed: " +
+                           (numbers.size() == 1 ? "its" : "their") + " fields are passed over"};
 }
 
 }  // namespace
@@ -296,6 +317,10 @@ DevicesFile refused(unsigned line, std::string text) {
 std::string to_string(const DevicesFileError& error) {
   if (error.line == 0) return error.text;
   return "line " + std::to_string(error.line) + ": " + error.text;
+}
+
+std::string to_string(const DevicesFileWarning& warning) {
+  return to_string(DevicesFileError{warning.line, warning.text});
 }
 
 DevicesFile read_devices_file(std::string_view text, const std::filesystem::path& base_folder,
@@ -316,6 +341,8 @@ DevicesFile read_devices_file(std::string_view text, const std::filesystem::path
 
   DevicesFile file;
   file.ignored_columns = std::move(columns->ignored);
+  if (!columns->unnamed.empty())
+    file.warnings.push_back(unnamed_columns(header_line, columns->unnamed));
   Seen seen;
   for (++at; at < lines.size(); ++at) {
     const Line& line = lines[at];

@@ -9,7 +9,9 @@
 // The header names the columns in any order (trimmed, any case): mac and device_ip are needed,
 // name, main and channel may be there, a caller may ask for columns of its own (the simulator's
 // faults), and any other column is passed over, since other tools keep their notes in the same
-// file. Fields follow RFC 4180: comma-separated, "..." quoting with "" for a quote inside; a
+// file. A column with no name between named ones is passed over as well, but said in a warning:
+// it is most often a header cell cleared by mistake, whose fields would otherwise vanish
+// unnoticed. Fields follow RFC 4180: comma-separated, "..." quoting with "" for a quote inside; a
 // quoted field ends on its own line. A header that names mac and device_ip only when split at
 // semicolons or tabs has them separate the fields of every line instead, as spreadsheets write.
 // Blank lines, lines of empty fields and lines starting with '#' are skipped but counted, so
@@ -47,8 +49,15 @@ struct DevicesFileError {
   std::string text;
 };
 
+// Something read past that may be a mistake: the file is still read, the run goes on.
+struct DevicesFileWarning {
+  unsigned line = 0;
+  std::string text;
+};
+
 // "line 4: ..." for a line, the text alone for the file as a whole.
 std::string to_string(const DevicesFileError& error);
+std::string to_string(const DevicesFileWarning& warning);
 
 // The rows in file order, or the first error and no rows. MACs, addresses and names are
 // distinct among the rows (a device named twice would be updated twice at once, and two
@@ -58,7 +67,11 @@ struct DevicesFile {
   std::optional<DevicesFileError> error;
   // Columns of the header that are neither read here nor asked for, as written: other tools keep
   // notes there, but a misspelt column is one too, so a caller can say which it passed over.
+  // Unnamed columns are not among them: the warnings tell those.
   std::vector<std::string> ignored_columns;
+  // What the caller should tell before using the rows; one warning at most for each kind of
+  // doubt, however many columns it covers.
+  std::vector<DevicesFileWarning> warnings;
 };
 
 // `own_columns` names, in lower case, the columns the caller reads itself; none of mac,

@@ -23,6 +23,8 @@ struct Roster {
   // Columns of the header that the fleet does not read, as written; the command names each in
   // a warning, since a misspelt column is one of them.
   std::vector<std::string> ignored_columns;
+  // Doubts about the file that stop nothing (commands/devices_file.h); the command tells each.
+  std::vector<DevicesFileWarning> warnings;
 };
 
 Roster read_roster(std::string_view text, const std::filesystem::path& base_folder);

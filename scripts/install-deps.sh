@@ -18,10 +18,11 @@ packages=(
   # The format check.
   clang-format
   # Network namespaces for the end-to-end tests, the demo and the benchmarks (ip); setpriv and
-  # flock for the end-to-end and package tests, taskset for the benchmarks; Xvfb and the xauth
-  # that xvfb-run needs, for the package test's dialog; curl as the TFTP client of a boot server
-  # test and of the boot server benchmark, whose other server is tftpd-hpa.
-  iproute2 util-linux xvfb xauth curl tftpd-hpa
+  # flock for the end-to-end and package tests, taskset for the benchmarks, script (bsdutils) for
+  # the fleet's live view under a pseudo-terminal; Xvfb and the xauth that xvfb-run needs, for
+  # the package test's dialog; curl as the TFTP client of a boot server test and of the boot
+  # server benchmark, whose other server is tftpd-hpa.
+  iproute2 util-linux bsdutils xvfb xauth curl tftpd-hpa
   # The fuzz build: clang++ with -fsanitize=fuzzer. Its runtimes (libclang-rt-14-dev, which has
   # libFuzzer's) are only recommended by clang, so they are named.
   clang libclang-rt-14-dev

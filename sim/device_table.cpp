@@ -46,12 +46,14 @@ DeviceTable read_device_table(std::istream& in, const SimOptions& defaults) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   // No images are read here, so no folder to take their paths from.
   const commands::DevicesFile file = commands::read_devices_file(text, {}, own_columns);
-  if (file.error) return {{}, commands::to_string(*file.error)};
+  if (file.error) return {{}, commands::to_string(*file.error), {}};
   DeviceTable table;
+  for (const commands::DevicesFileWarning& warning : file.warnings)
+    table.warnings.push_back(commands::to_string(warning));
   for (const commands::DeviceRow& row : file.rows) {
     TableDevice device{row.line, "", defaults};
     if (std::string wrong = simulated(row, device); !wrong.empty()) {
-      return {{}, commands::to_string({row.line, std::move(wrong)})};
+      return {{}, commands::to_string(commands::DevicesFileError{row.line, std::move(wrong)}), {}};
     }
     table.devices.push_back(std::move(device));
   }

@@ -29,6 +29,8 @@ struct DeviceTable {
   // "line N: what is wrong", or what is wrong with the file as a whole (no header, no rows);
   // empty when the whole file was good.
   std::string error;
+  // "line N: what may be a mistake" for each doubt that stops nothing; told before playing.
+  std::vector<std::string> warnings;
 };
 
 // Reads every row, each device starting from `defaults`. Rows are checked before any is used:

@@ -84,6 +84,8 @@ std::vector<vexa::sim::TableDevice> devices_from(const std::string& file,
     std::fprintf(stderr, "vexa-sim: --devices: %s %s\n", file.c_str(), table.error.c_str());
     return {};
   }
+  for (const std::string& warning : table.warnings)
+    std::fprintf(stderr, "vexa-sim: warning: --devices: %s %s\n", file.c_str(), warning.c_str());
   for (vexa::sim::TableDevice& device : table.devices) {
     device.options.log = log_to_stderr(device.folder + ": ");
     if (out_dir.empty()) continue;

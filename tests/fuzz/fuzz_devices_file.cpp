@@ -112,10 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(!fleet.error && same_rows(fleet, simulator, true));
   // At most the one faults column is passed over by the fleet and read by the simulator.
   require(fleet.ignored_columns.size() - simulator.ignored_columns.size() <= 1);
+  // Unnamed columns are one warning whoever reads, and never a column passed over.
+  require(fleet.warnings.size() <= 1 && fleet.warnings.size() == simulator.warnings.size());
+  for (const std::string& column : fleet.ignored_columns)
+    require(!column.empty());
 
   const std::string again = written(simulator);
   const commands::DevicesFile reread = commands::read_devices_file(again, base_folder(), faults);
-  require(!reread.error && reread.ignored_columns.empty() && same_rows(simulator, reread, false));
+  require(!reread.error && reread.ignored_columns.empty() && reread.warnings.empty() &&
+          same_rows(simulator, reread, false));
   for (std::size_t i = 0; i < reread.rows.size(); ++i) {
     require(reread.rows[i].line == i + 2);
     require(reread.rows[i].own_fields == simulator.rows[i].own_fields);

@@ -31,7 +31,8 @@ DevicesFile read_as(Reader reader, std::string_view text) {
     return read_devices_file(text, base, faults);
   }
   Roster roster = read_roster(text, base);
-  return {std::move(roster.units), std::move(roster.error), std::move(roster.ignored_columns)};
+  return {std::move(roster.units), std::move(roster.error), std::move(roster.ignored_columns),
+          std::move(roster.warnings)};
 }
 
 struct Row {
@@ -114,7 +115,7 @@ TEST(DevicesFile, ReadsEachRowOfAGoodFile) {
        "note,,mac,device_ip,note\n"
        "x,,02-00-00-00-00-01,10.0.0.1,y\n",
        {{2, "02-00-00-00-00-01", {2, 0, 0, 0, 0, 1}, {10, 0, 0, 1}, {}, {}, {""}}},
-       {"note", "", "note"}},
+       {"note", "note"}},
       {"a spreadsheet's rows left blank and its lines as wide as the widest",
        Reader::fleet,
        ";;;\n"
@@ -164,6 +165,50 @@ TEST(DevicesFile, ReadsEachRowOfAGoodFile) {
       EXPECT_EQ(row.own_fields, expected.own_fields);
     }
   }
+}
+
+TEST(DevicesFile, WarnsOnceAboutTheHeadersUnnamedColumns) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> warnings;  // as to_string words them
+  };
+  const std::string row = "02-00-00-00-00-01,10.0.0.1";
+  const Case cases[] = {
+      {"one blank cell between named ones",
+       "name;;mac;device_ip\nbench-1;x;02-00-00-00-00-01;10.0.0.1\n",
+       {"line 1: the header leaves column 2 unnamed: its fields are passed over"}},
+      {"three blank cells, one quoted, are one warning",
+       "site,,mac,,device_ip,\"\",room\na,b,02-00-00-00-00-01,c,10.0.0.1,d,e\n",
+       {"line 1: the header leaves columns 2, 4 and 6 unnamed: their fields are passed over"}},
+      {"the header's line as an editor counts it, past a BOM and a blank line",
+       "\xEF\xBB\xBF\r\nmac\t \tdevice_ip\r\n02-00-00-00-00-01\t\t10.0.0.1\r\n",
+       {"line 2: the header leaves column 2 unnamed: its fields are passed over"}},
+      {"blank cells past the last named column are a spreadsheet's width, not a slip",
+       "mac;device_ip;;;\n02-00-00-00-00-01;10.0.0.1;;;\n",
+       {}},
+      {"every column named", "mac,device_ip\n" + row + "\n", {}},
+  };
+  for (const Case& file : cases) {
+    for (const Reader reader : {Reader::fleet, Reader::simulator}) {
+      SCOPED_TRACE(std::string(file.what) +
+                   (reader == Reader::fleet ? " (fleet)" : " (simulator)"));
+      const DevicesFile read = read_as(reader, file.text);
+      ASSERT_FALSE(read.error) << to_string(*read.error);
+      EXPECT_EQ(read.rows.size(), 1u);
+      std::vector<std::string> warnings;
+      for (const DevicesFileWarning& warning : read.warnings)
+        warnings.push_back(to_string(warning));
+      EXPECT_EQ(warnings, file.warnings);
+      // Told once, by the warning: not again as a column passed over with no name to show.
+      for (const std::string& column : read.ignored_columns)
+        EXPECT_FALSE(column.empty());
+    }
+  }
+  // A file refused for something else says only that.
+  const DevicesFile refused = read_as(Reader::fleet, "name,,mac\nbench,x,02-00-00-00-00-01\n");
+  ASSERT_TRUE(refused.error);
+  EXPECT_TRUE(refused.warnings.empty());
 }
 
 TEST(DevicesFile, RefusesABadFileNamingTheLine) {
