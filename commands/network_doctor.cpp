@@ -1,11 +1,9 @@
 #include "commands/network_doctor.h"
 
 #include <algorithm>
-#include <array>
 
+#include "commands/firewall_check.h"
 #include "commands/mac_check.h"
-#include "netboot/tftp.h"
-#include "platform/firewall_rules.h"
 #include "platform/host_addresses.h"
 #include "platform/interface_state.h"
 #include "platform/port_owner.h"
@@ -65,31 +63,6 @@ Check check_port_holders(const netboot::BootPorts& ports) {
           "stop the other BOOTP, DHCP or TFTP server while the device is updated"};
 }
 
-Check check_firewall_rules(const netboot::BootPorts& ports, std::uint16_t link_port) {
-  const std::array<PortRange, 6> needed = {{
-      {ports.trigger, ports.trigger},
-      {link_port, link_port},
-      {ports.bootp, ports.bootp},
-      {netboot::bootp::client_port, netboot::bootp::client_port},
-      {ports.tftp, ports.tftp},
-      {netboot::tftp::data_port_base,
-       static_cast<std::uint16_t>(netboot::tftp::data_port_base + netboot::tftp::data_port_mask)},
-  }};
-  const FirewallReport report = check_firewall(needed);
-  if (!report.checked) return {"firewall", Verdict::not_checked, report.not_checked_reason, ""};
-  if (!report.dropping_rules.empty()) {
-    return {"firewall", Verdict::fail,
-            "rules that drop UDP the boot needs: " + joined(report.dropping_rules),
-            "accept UDP 9, 10, 67, 68, 69 and 32768-40959 (see: sudo nft -a list ruleset)"};
-  }
-  if (!report.dropping_chains.empty()) {
-    return {"firewall", Verdict::warn,
-            "chains that drop by default: " + joined(report.dropping_chains),
-            "make sure they accept UDP 9, 10, 67, 68, 69 and 32768-40959"};
-  }
-  return {"firewall", Verdict::ok, "no rule drops the boot's ports", ""};
-}
-
 }  // namespace
 
 bool any_failed(const std::vector<Check>& checks) {
@@ -110,17 +83,23 @@ std::vector<Check> run_doctor(const DoctorRequest& request) {
     checks.push_back(check_link(*holder));
     checks.push_back(check_port_holders(request.ports));
   }
+  // The rules are read once: the pre-flight judges them, and its check is told below, after
+  // the reverse path.
+  const FirewallReport firewall = check_firewall(
+      boot_traffic(request.ports, request.link_port, holder ? holder->interface_name : ""));
   PreflightRequest preflight;
   preflight.local = request.local;
   preflight.device = request.device;
   preflight.ports = request.ports;
+  preflight.link_port = request.link_port;
+  preflight.read_firewall = [&firewall](const BootTraffic&) { return firewall; };
   Preflight found = run_preflight(preflight);
   for (Check& check : found.checks) {
-    if (check.name != "main image") checks.push_back(std::move(check));
+    if (check.name != "main image" && check.name != "firewall") checks.push_back(std::move(check));
   }
   found.boot_sockets.reset();
   if (holder) checks.push_back(check_reverse_path(*holder));
-  checks.push_back(check_firewall_rules(request.ports, request.link_port));
+  checks.push_back(firewall_check(firewall));
   if (request.device_answers) {
     const std::string where =
         request.device.to_string() + " on UDP port " + std::to_string(request.link_port);

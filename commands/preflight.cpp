@@ -1,6 +1,7 @@
 #include "commands/preflight.h"
 
 #include "commands/boot_box_texts.h"
+#include "commands/firewall_check.h"
 #include "platform/host_addresses.h"
 
 namespace vexa::commands {
@@ -138,6 +139,15 @@ Preflight run_preflight(const PreflightRequest& request) {
            request.device.to_string() + " is in the network of " + holder->interface_name, ""});
     }
   }
+
+  // The firewall, judged on the datagrams the boot needs: a boot it certainly drops fails as a
+  // main board that never answers the boot server would, so that box is shown now.
+  result.checks.push_back(preflight_firewall_check(request, holder));
+  if (result.checks.back().verdict == Verdict::fail && failure.empty()) {
+    failure = with_reason(boot_box::check_mac_address,
+                          "this host's firewall drops the boot: " + result.checks.back().detail);
+  }
+
   result.failure_text = failure;
   // Nothing may be held for a run that will not happen.
   if (!result.passed()) {

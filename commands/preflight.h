@@ -1,22 +1,26 @@
 #pragma once
 // What can be known about a full update before the device is touched: whether the main image can
-// be served and the channel image is not empty, whether the local address is this host's, and
-// whether the boot server's ports can be bound on it. An update that would fail at the main board
-// fails here instead, before the four channel boards are rewritten, so a device is never left with
-// new channel firmware and old main firmware for a reason that was known from the start.
+// be served and the channel image is not empty, whether the local address is this host's,
+// whether the boot server's ports can be bound on it, and whether the host's firewall would drop
+// the boot. An update that would fail at the main board fails here instead, before the four
+// channel boards are rewritten, so a device is never left with new channel firmware and old main
+// firmware for a reason that was known from the start.
 //
 // The images are read here, once, and the run is served from these copies, so what was checked
 // is what is sent. The boot server's sockets stay bound from the check to the run, so no port
 // found free can be taken by another program while the channel boards are programmed.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "display/command_events.h"
+#include "link/command_frame.h"
 #include "netboot/boot_sockets.h"
+#include "platform/firewall_rules.h"
 #include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
 
@@ -40,6 +44,10 @@ struct PreflightRequest {
   Ipv4Address local;
   Ipv4Address device;
   netboot::BootPorts ports;  // the protocol's own; other values only for tests
+  std::uint16_t link_port = link::device_port;
+  // Reads the host's firewall and judges it on the boot's datagrams; a test puts its own rule
+  // set here, so the host's firewall does not decide its outcome.
+  std::function<FirewallReport(const BootTraffic&)> read_firewall = check_firewall;
 };
 
 struct Preflight {

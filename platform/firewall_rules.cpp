@@ -1,173 +1,189 @@
 #include "platform/firewall_rules.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-#include <array>
-#include <cstdio>
-#include <memory>
+#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "platform/nft_listing.h"
+#include "platform/nft_rule_reading.h"
 
 namespace vexa {
 namespace {
 
 using nlohmann::json;
 
-bool hits(std::span<const PortRange> ports, std::int64_t first, std::int64_t last) {
-  for (const PortRange& range : ports) {
-    if (first <= range.last && last >= range.first) return true;
-  }
-  return false;
-}
-
-// The right-hand side of a port match: a number, a range, or an anonymous set of them. Named
-// sets ("@name") cannot be read from the rule alone and are taken as no match.
-bool right_hits(const json& right, std::span<const PortRange> ports) {
-  if (right.is_number_integer()) {
-    const auto port = right.get<std::int64_t>();
-    return hits(ports, port, port);
-  }
-  if (!right.is_object()) return false;
-  if (const auto range = right.find("range");
-      range != right.end() && range->is_array() && range->size() == 2 &&
-      (*range)[0].is_number_integer() && (*range)[1].is_number_integer()) {
-    return hits(ports, (*range)[0].get<std::int64_t>(), (*range)[1].get<std::int64_t>());
-  }
-  if (const auto set = right.find("set"); set != right.end() && set->is_array()) {
-    for (const json& element : *set) {
-      if (right_hits(element, ports)) return true;
-    }
-  }
-  return false;
-}
-
 std::string text_at(const json& object, const char* key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-bool is_transport_port_match(const json& left) {
-  const auto payload = left.find("payload");
-  if (payload == left.end() || !payload->is_object()) return false;
-  const std::string protocol = text_at(*payload, "protocol");
-  return text_at(*payload, "field") == "dport" && (protocol == "udp" || protocol == "th");
+// A base chain an IPv4 datagram for this host passes through: a filter chain on the prerouting
+// or input hook of an ip or inet table. Its rules are kept in the order nft lists them, which is
+// the order they are evaluated in.
+struct EntryChain {
+  std::string family;
+  std::string table;
+  std::string name;
+  bool drops_by_default = false;
+  std::vector<const json*> rules;
+
+  std::string title() const { return family + " " + table + " " + name; }
+};
+
+bool is_entry_chain(const json& chain) {
+  const std::string family = text_at(chain, "family");
+  const std::string hook = text_at(chain, "hook");
+  return (family == "ip" || family == "inet") && (hook == "input" || hook == "prerouting") &&
+         text_at(chain, "type") == "filter";
 }
 
-bool is_udp_protocol_match(const json& left, const json& right) {
-  const auto meta = left.find("meta");
-  return meta != left.end() && meta->is_object() && text_at(*meta, "key") == "l4proto" &&
-         right.is_string() && right.get<std::string>() == "udp";
-}
-
-std::string rule_name(const json& rule) {
-  std::string name =
-      text_at(rule, "family") + " " + text_at(rule, "table") + " " + text_at(rule, "chain");
-  if (const auto handle = rule.find("handle");
-      handle != rule.end() && handle->is_number_integer()) {
-    name += " (handle " + std::to_string(handle->get<std::int64_t>()) + ")";
+std::vector<EntryChain> entry_chains(const json& entries) {
+  std::vector<EntryChain> chains;
+  for (const json& entry : entries) {
+    const auto chain = entry.is_object() ? entry.find("chain") : entry.end();
+    if (!entry.is_object() || chain == entry.end() || !chain->is_object()) continue;
+    if (!is_entry_chain(*chain)) continue;
+    chains.push_back({text_at(*chain, "family"),
+                      text_at(*chain, "table"),
+                      text_at(*chain, "name"),
+                      text_at(*chain, "policy") == "drop",
+                      {}});
   }
-  return name;
-}
-
-bool rule_drops(const json& rule, std::span<const PortRange> ports) {
-  const auto expressions = rule.find("expr");
-  if (expressions == rule.end() || !expressions->is_array()) return false;
-  bool verdict_drops = false;
-  bool port_hit = false;
-  bool other_match = false;
-  for (const json& expression : *expressions) {
-    if (!expression.is_object()) continue;
-    if (expression.contains("drop") || expression.contains("reject")) verdict_drops = true;
-    const auto match = expression.find("match");
-    if (match == expression.end() || !match->is_object()) continue;
-    const json left = match->value("left", json());
-    const json right = match->value("right", json());
-    const std::string op = text_at(*match, "op");
-    if ((op == "==" || op == "in") && is_transport_port_match(left)) {
-      if (right_hits(right, ports)) {
-        port_hit = true;
-      } else {
-        other_match = true;
+  for (const json& entry : entries) {
+    const auto rule = entry.is_object() ? entry.find("rule") : entry.end();
+    if (!entry.is_object() || rule == entry.end() || !rule->is_object()) continue;
+    for (EntryChain& chain : chains) {
+      if (text_at(*rule, "family") == chain.family && text_at(*rule, "table") == chain.table &&
+          text_at(*rule, "chain") == chain.name) {
+        chain.rules.push_back(&*rule);
       }
-    } else if (!((op == "==" || op == "in") && is_udp_protocol_match(left, right))) {
-      other_match = true;
     }
   }
-  return verdict_drops && (port_hit || !other_match);
+  return chains;
+}
+
+std::string rule_title(const EntryChain& chain, const json& rule) {
+  std::string title = chain.title();
+  if (const auto handle = rule.find("handle");
+      handle != rule.end() && handle->is_number_integer()) {
+    title += " (handle " + std::to_string(handle->get<std::int64_t>()) + ")";
+  }
+  return title;
+}
+
+struct Unsure {
+  std::string where;
+  std::string unread;
+};
+
+// Where one datagram ends in one chain.
+struct ChainOutcome {
+  enum class Kind { accepted, dropped_by_rule, dropped_by_policy, unsure } kind;
+  std::string dropping_rule;
+  std::vector<Unsure> unsure;  // the rules that may have decided otherwise
+};
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    text += (text.empty() ? "" : std::string(separator)) + part;
+  }
+  return text;
+}
+
+ChainOutcome follow(const EntryChain& chain, const nft::Datagram& datagram) {
+  using Kind = ChainOutcome::Kind;
+  std::vector<Unsure> may_accept;
+  std::vector<Unsure> may_drop;
+  for (const json* rule : chain.rules) {
+    const nft::RuleReading reading = nft::read_rule(rule->value("expr", json()), datagram);
+    if (reading.applies == nft::Truth::no || reading.decision == nft::Decision::none) continue;
+    const bool certain =
+        reading.applies == nft::Truth::yes && reading.decision != nft::Decision::unknown;
+    if (!certain) {
+      const Unsure unsure{rule_title(chain, *rule), joined(reading.unread, "; ")};
+      if (reading.decision != nft::Decision::drop) may_accept.push_back(unsure);
+      if (reading.decision != nft::Decision::accept) may_drop.push_back(unsure);
+      continue;
+    }
+    if (reading.decision == nft::Decision::accept) {
+      return may_drop.empty() ? ChainOutcome{Kind::accepted, "", {}}
+                              : ChainOutcome{Kind::unsure, "", may_drop};
+    }
+    return may_accept.empty() ? ChainOutcome{Kind::dropped_by_rule, rule_title(chain, *rule), {}}
+                              : ChainOutcome{Kind::unsure, "", may_accept};
+  }
+  if (chain.drops_by_default) {
+    return may_accept.empty() ? ChainOutcome{Kind::dropped_by_policy, "", {}}
+                              : ChainOutcome{Kind::unsure, "", may_accept};
+  }
+  return may_drop.empty() ? ChainOutcome{Kind::accepted, "", {}}
+                          : ChainOutcome{Kind::unsure, "", may_drop};
+}
+
+void note(std::vector<FirewallFinding>& findings, const std::string& where,
+          const std::string& datagram, const std::string& unread = "") {
+  auto found = std::find_if(findings.begin(), findings.end(),
+                            [&](const FirewallFinding& finding) { return finding.where == where; });
+  if (found == findings.end()) {
+    findings.push_back({where, {}, unread});
+    found = std::prev(findings.end());
+  }
+  if (std::find(found->datagrams.begin(), found->datagrams.end(), datagram) ==
+      found->datagrams.end()) {
+    found->datagrams.push_back(datagram);
+  }
 }
 
 }  // namespace
 
-FirewallReport read_nft_ruleset(std::string_view text, std::span<const PortRange> ports) {
+FirewallReport read_nft_ruleset(std::string_view text, const BootTraffic& traffic) {
   FirewallReport report;
   const json document = json::parse(text, nullptr, false);
-  const json* entries = nullptr;
-  if (document.is_object()) {
-    if (const auto found = document.find("nftables"); found != document.end() && found->is_array())
-      entries = &*found;
-  }
-  if (entries == nullptr) {
+  const auto entries = document.is_object() ? document.find("nftables") : document.end();
+  if (!document.is_object() || entries == document.end() || !entries->is_array()) {
     report.not_checked_reason = "nft printed no rule set this program can read";
     return report;
   }
-  report.checked = true;
-  for (const json& entry : *entries) {
-    if (!entry.is_object()) continue;
-    if (const auto chain = entry.find("chain"); chain != entry.end() && chain->is_object()) {
-      if (chain->contains("hook") && text_at(*chain, "policy") == "drop") {
-        report.dropping_chains.push_back(text_at(*chain, "family") + " " +
-                                         text_at(*chain, "table") + " " + text_at(*chain, "name"));
+  // Every chain must let a datagram in: an accept ends only the chain it is in, while a drop
+  // anywhere is final.
+  const std::vector<EntryChain> chains = entry_chains(*entries);
+  for (const BootDatagram& boot : traffic.datagrams) {
+    const nft::Datagram datagram{boot.port.first, boot.port.last, boot.opens_conversation,
+                                 traffic.interface_name};
+    for (const EntryChain& chain : chains) {
+      const ChainOutcome outcome = follow(chain, datagram);
+      switch (outcome.kind) {
+        case ChainOutcome::Kind::accepted:
+          break;
+        case ChainOutcome::Kind::dropped_by_rule:
+          note(report.dropping_rules, outcome.dropping_rule, boot.label);
+          break;
+        case ChainOutcome::Kind::dropped_by_policy:
+          note(report.closed_chains, chain.title(), boot.label);
+          break;
+        case ChainOutcome::Kind::unsure:
+          for (const Unsure& unsure : outcome.unsure) {
+            note(report.unjudged, unsure.where, boot.label, unsure.unread);
+          }
+          break;
       }
     }
-    if (const auto rule = entry.find("rule"); rule != entry.end() && rule->is_object()) {
-      if (rule_drops(*rule, ports)) report.dropping_rules.push_back(rule_name(*rule));
-    }
+  }
+  if (!report.dropping_rules.empty() || !report.closed_chains.empty()) {
+    report.verdict = FirewallVerdict::certain_fail;
+  } else if (!report.unjudged.empty()) {
+    report.verdict = FirewallVerdict::uncertain;
+  } else {
+    report.verdict = FirewallVerdict::ok;
   }
   return report;
 }
 
-FirewallReport check_firewall(std::span<const PortRange> ports) {
+FirewallReport check_firewall(const BootTraffic& traffic) {
   FirewallReport report;
-#ifdef _WIN32
-  // Windows Defender Firewall keeps its rules behind COM; they are not read. It asks the
-  // operator the first time a program listens, and that answer is what counts.
-  static_cast<void>(ports);
-  report.not_checked_reason = "the Windows firewall is not read; allow this program when it asks";
-  return report;
-#else
-  constexpr std::array<const char*, 3> places = {"/usr/sbin/nft", "/sbin/nft", "/usr/bin/nft"};
-  const char* nft = nullptr;
-  for (const char* place : places) {
-    if (::access(place, X_OK) == 0) {
-      nft = place;
-      break;
-    }
-  }
-  if (nft == nullptr) {
-    report.not_checked_reason = "nft is not installed";
-    return report;
-  }
-  // A fixed command line: nothing from outside reaches the shell.
-  const std::string command = std::string(nft) + " -j list ruleset 2>/dev/null";
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-  if (!pipe) {
-    report.not_checked_reason = "nft could not be started";
-    return report;
-  }
-  std::string text;
-  std::array<char, 4096> chunk{};
-  constexpr std::size_t most = 64 * 1024 * 1024;
-  for (std::size_t got;
-       text.size() < most && (got = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0;) {
-    text.append(chunk.data(), got);
-  }
-  if (text.empty()) {
-    report.not_checked_reason = "nft could not read the rules (reading them needs root)";
-    return report;
-  }
-  return read_nft_ruleset(text, ports);
-#endif
+  const std::optional<std::string> listing = list_nft_ruleset(report.not_checked_reason);
+  if (!listing) return report;
+  return read_nft_ruleset(*listing, traffic);
 }
 
 }  // namespace vexa

@@ -304,9 +304,10 @@ void MainDialog::onBrowseMainClicked() {
 // settings, so the worker never reads what this thread owns.
 //
 // Before anything reaches the device, the pre-flight finds what would make the main board fail
-// (no main image, a local address this host does not hold, boot ports it cannot bind); then the
-// run ends with the box the boot server would have shown, and the channel boards keep the
-// firmware they have. Otherwise the boot ports it bound stay this run's.
+// (no main image, a local address this host does not hold, boot ports it cannot bind, a firewall
+// that certainly drops the boot); then the run ends with the box the boot server would have
+// shown, and the channel boards keep the firmware they have. Otherwise the boot ports it bound
+// stay this run's.
 void MainDialog::onProgramClicked() {
   commands::ProgramRequest request;
   request.mac = commands::scan_mac_text(display_->control_text(control::mac_field));
