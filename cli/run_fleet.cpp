@@ -175,6 +175,8 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
         "fleet: stopped before any device was touched", exit_status::failed);
   }
 
+  // The fleet reads each of its images once itself, for every device that uses it.
+  preflight.main_snapshot.reset();
   commands::FleetSettings settings;
   settings.boot_silence_limit =
       std::chrono::milliseconds(std::llround(fleet.boot_timeout_seconds * 1000));
