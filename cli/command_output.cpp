@@ -51,6 +51,9 @@ class FanOutSink final : public EventSink {
   void check(const CheckLine& check) override {
     each([&](EventSink& sink) { sink.check(check); });
   }
+  void reason(std::string_view text) override {
+    each([&](EventSink& sink) { sink.reason(text); });
+  }
   void diagnostic(std::string_view line) override {
     if (verbose_) screen_->diagnostic(line);
     if (log_) log_->diagnostic(line);

@@ -36,6 +36,9 @@ class EventSink {
   // A line for the --log file only: what the screen shows in a way of its own (the fleet's
   // lines per unit).
   virtual void log_line(std::string_view line) { static_cast<void>(line); }
+  // One observed cause of a failure, after the boxes ("no BOOTP request came from MAC ..."). The
+  // JSON result carries the reasons itself, so its sink shows nothing here.
+  virtual void reason(std::string_view text) { static_cast<void>(text); }
   // Why the command line was refused, in one line.
   virtual void usage_error(std::string_view text) = 0;
   // The closing event: `fields` are its members after "event", `summary` the same for a person.
@@ -57,6 +60,9 @@ std::unique_ptr<EventSink> make_terminal_sink(std::FILE* out, std::FILE* err, in
 // A check as a person reads it: the verdict in a column of its own, the check's name, what was
 // found, and the fix after a semicolon when there is one.
 std::string check_text(const CheckLine& check);
+
+// A reason as a person reads it: "reason: " and the reason.
+std::string reason_line(std::string_view reason);
 
 // The prefix of every line the program writes on standard error.
 inline constexpr std::string_view program_prefix = "vexa-update-cli: ";

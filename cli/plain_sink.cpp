@@ -65,6 +65,7 @@ class PlainSink final : public EventSink {
     print(out_, line);
   }
   void check(const CheckLine& check) override { print(out_, check_text(check)); }
+  void reason(std::string_view text) override { print(out_, reason_line(text)); }
   void diagnostic(std::string_view line) override { print(err_, std::string(line)); }
   void usage_error(std::string_view text) override {
     print(err_, std::string(program_prefix) + std::string(text));
@@ -92,6 +93,10 @@ class PlainSink final : public EventSink {
 };
 
 }  // namespace
+
+std::string reason_line(std::string_view reason) {
+  return "reason: " + std::string(reason);
+}
 
 std::string check_text(const CheckLine& check) {
   char verdict[16];

@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/signals.h"
 #include "commands/image_selection.h"
+#include "commands/run_reason.h"
 #include "commands/update_device.h"
 
 namespace vexa::cli {
@@ -132,10 +133,14 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
     return output.finish(fields, "program: no device at " + program.device_ip, exit_status::failed);
   }
   const bool ok = report.ok();
+  const std::vector<std::string> reasons = commands::update_reasons(report, program.mac);
+  for (const std::string& reason : reasons)
+    output.sink().reason(reason);
   fields = {{"connected", true}};
   fields.update(results_json(report.program));
   fields.update(image_fields);
   fields.update(sent_images_json(report.program));
+  if (!reasons.empty()) fields["reason"] = commands::joined_reasons(reasons);
   fields["stopped"] = report.program.stopped;
   fields["ok"] = ok;
   return output.finish(fields,

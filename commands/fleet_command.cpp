@@ -237,7 +237,7 @@ void FleetRun::program(std::size_t unit, UnitReport& report) {
                        ? (stop_raised() ? UnitOutcome::stopped : UnitOutcome::failed)
                    : run.stopped ? UnitOutcome::stopped
                                  : UnitOutcome::failed;
-  report.reason = unit_reason(done, device.address);
+  report.reason = unit_reason(done, device.address, device.mac);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "commands/run_reason.h"
+
 namespace vexa::commands {
 namespace {
 
@@ -42,7 +44,8 @@ std::string_view boot_end_reason(netboot::BootEnd end) {
   return "boot failed";
 }
 
-std::string unit_reason(const UpdateReport& report, Ipv4Address device) {
+std::string unit_reason(const UpdateReport& report, Ipv4Address device,
+                        const netboot::MacAddress& mac) {
   if (report.ok()) return {};
   if (report.stage == UpdateStage::preflight_failed) return "the pre-flight failed";
   if (report.stage == UpdateStage::no_device) {
@@ -64,6 +67,8 @@ std::string unit_reason(const UpdateReport& report, Ipv4Address device) {
                                 netboot::code_of(run.main.result)));
   }
   if (run.stopped) parts.push_back("stopped before the update ended");
+  for (std::string& observed : run_reasons(run, mac))
+    parts.push_back(std::move(observed));
   return join(parts);
 }
 

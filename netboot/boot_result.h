@@ -5,7 +5,10 @@
 // boot server itself shows nothing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "netboot/boot_trigger.h"
 
 namespace vexa::netboot {
 
@@ -38,6 +41,17 @@ enum class BootEnd : std::uint8_t {
   sockets_failed,     // a boot socket could not be opened or bound (result 2, 3 or 4)
 };
 
+// How the host's own side of the link failed while a board was booted: the interface that holds
+// the local address went down or lost its carrier (a cable pulled, a switch port off), or the
+// address left it (a DHCP lease lost, a network manager reconfiguring).
+enum class LocalLinkFault : std::uint8_t { interface_down, no_carrier, address_gone };
+
+struct LocalLinkLoss {
+  LocalLinkFault fault = LocalLinkFault::no_carrier;
+  std::string interface_name;  // as the host names it ("eth0"); empty when it was never seen
+  friend bool operator==(const LocalLinkLoss&, const LocalLinkLoss&) = default;
+};
+
 struct BootReport {
   BootResult result = BootResult::stopped;
   BootEnd end = BootEnd::stopped;
@@ -46,6 +60,14 @@ struct BootReport {
   // No such file or directory", or describe(BootSocketsFailure); empty when there is nothing to
   // add.
   std::string detail;
+  // What was seen during the boot, for the reason a failure is told with:
+  // the board's own boot loader was answered, so it has left its firmware and waits for an image;
+  bool bootp_answered = false;
+  // while the board's boot loader was awaited, another board's boot loader asked (the first one
+  // seen): often the very board, under a MAC that was typed wrong;
+  std::optional<MacAddress> other_boot_loader{};
+  // the host's side of the link failed while the board was served (the first failure seen).
+  std::optional<LocalLinkLoss> local_link_lost{};
 };
 
 }  // namespace vexa::netboot

@@ -1,6 +1,7 @@
 #include "netboot/boot_sessions.h"
 
 #include <algorithm>
+#include <array>
 
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
@@ -31,6 +32,7 @@ SessionStep BootSessions::on_datagram(const BootArrival& arrival,
   switch (arrival.socket) {
     case BootSocket::bootp:
       session = by_mac(arrival.bytes);
+      if (session == nullptr) show_other_boot_loader(arrival);
       break;
     case BootSocket::tftp_listen:
       session = by_address(arrival.from.address);
@@ -113,6 +115,21 @@ BootSessions::Session* BootSessions::by_mac(std::span<const std::uint8_t> bootp_
     return std::equal(chaddr.begin(), chaddr.end(), s.rules.mac.begin());
   });
   return found == sessions_.end() ? nullptr : &*found;
+}
+
+// A request that names no board being booted. When it is a boot loader's, on the interface the
+// boards are served on, every board is told of it: a board still waiting for its own boot loader
+// keeps it, since that may be the very board under another MAC than the one it was given.
+void BootSessions::show_other_boot_loader(const BootArrival& arrival) {
+  if (arrival.interface_index != shared_.interface_index) return;
+  // A short request is read as if zeros followed it, as a board's engine reads it.
+  std::array<std::uint8_t, bootp::message_size> message{};
+  std::copy_n(arrival.bytes.begin(), std::min(arrival.bytes.size(), message.size()),
+              message.begin());
+  const std::optional<MacAddress> mac = bootp::boot_loader_mac(message);
+  if (!mac) return;
+  for (Session& session : sessions_)
+    session.transfer->on_other_boot_loader(*mac);
 }
 
 BootSessions::Session* BootSessions::by_address(Ipv4Address address) {

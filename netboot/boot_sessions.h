@@ -4,7 +4,8 @@
 // board has a transfer engine of its own (boot_transfer.h) with every rule and deadline of a
 // single boot; this engine only routes, with no socket and no clock:
 //   - a BOOTP request goes to the board named by its client hardware address (chaddr); a request
-//     from any other board is not answered;
+//     from any other board is not answered, but a boot loader's is shown to every board still
+//     waiting for its own, which keeps it as a clue to a mistyped MAC;
 //   - a datagram on the TFTP port goes to the board whose address sent it, so a board is served
 //     only from its own address; a read request from any other address is not answered (every
 //     board's engine is shown it, and logs it as not its device's), and anything else there is
@@ -78,6 +79,7 @@ class BootSessions {
   Session* find_session(SessionId id);
   Session* by_mac(std::span<const std::uint8_t> bootp_request);
   Session* by_address(Ipv4Address address);
+  void show_other_boot_loader(const BootArrival& arrival);
 
   SharedBootRules shared_;
   std::vector<Session> sessions_;  // a handful: searched in order

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "netboot/bootp.h"
+#include "netboot/mac_text.h"
 #include "netboot/tftp.h"
 
 namespace vexa::netboot {
@@ -104,6 +105,12 @@ void BootTransfer::on_data_socket_failed() {
   client_.reset();
 }
 
+void BootTransfer::on_other_boot_loader(const MacAddress& mac) {
+  if (finished() || heard_ || other_boot_loader_) return;
+  other_boot_loader_ = mac;
+  log("a boot loader with another MAC asked: " + hyphenated(mac));
+}
+
 BootStep BootTransfer::on_datagram(const BootArrival& arrival, BootTime now) {
   if (finished()) return {};
   switch (arrival.socket) {
@@ -132,6 +139,7 @@ BootStep BootTransfer::on_bootp(const BootArrival& arrival, BootTime now) {
   const std::span<std::uint8_t, bootp::message_size> message(packet_.data(), bootp::message_size);
   if (!bootp::is_boot_loader_request(message, rules_.mac)) return {};
   heard_ = true;
+  answered_bootp_ = true;
   accepted(now);
   bootp::make_reply(message, rules_.device, rules_.local);
   log("BOOTP request answered: " + rules_.device.to_string() + ", \"firmware.bin\"");

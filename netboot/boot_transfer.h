@@ -87,6 +87,9 @@ class BootTransfer {
   // No data socket could be made for the last read request: the transfer is abandoned, and the
   // board's next read request starts it again.
   void on_data_socket_failed();
+  // A boot loader of another MAC asked (the sessions route its request to no board): kept, the
+  // first one, while this board's own boot loader has not been heard. Nothing is answered.
+  void on_other_boot_loader(const MacAddress& mac);
 
   // The next time on_deadline() must be called; BootTime::max() once the run has ended.
   BootTime deadline() const;
@@ -98,6 +101,9 @@ class BootTransfer {
   bool transferring() const { return client_.has_value(); }
   std::uint32_t block() const { return block_; }
   unsigned resent_blocks() const { return resent_blocks_; }
+  // The board's BOOTP request was answered: it has left its firmware for the boot loader.
+  bool answered_bootp() const { return answered_bootp_; }
+  const std::optional<MacAddress>& other_boot_loader() const { return other_boot_loader_; }
 
  private:
   BootStep on_bootp(const BootArrival& arrival, BootTime now);
@@ -123,6 +129,8 @@ class BootTransfer {
   std::uint32_t block_ = 0;
   std::optional<Endpoint> client_;  // the transfer's peer (RFC 1350 transfer identifier)
   unsigned resent_blocks_ = 0;
+  bool answered_bootp_ = false;
+  std::optional<MacAddress> other_boot_loader_;
   BootEnd end_ = BootEnd::running;
 };
 

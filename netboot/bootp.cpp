@@ -24,18 +24,26 @@ void put_address(std::span<std::uint8_t, message_size> message, std::size_t offs
 
 bool is_boot_loader_request(std::span<const std::uint8_t, message_size> message,
                             const MacAddress& mac) {
+  return boot_loader_mac(message) == mac;
+}
+
+std::optional<MacAddress> boot_loader_mac(std::span<const std::uint8_t, message_size> message) {
   if (message[op] != boot_request || message[htype] != ethernet ||
       message[hlen] != ethernet_address_length) {
-    return false;
+    return std::nullopt;
   }
-  if (!std::equal(mac.begin(), mac.end(), message.begin() + chaddr)) return false;
   // The server name must end inside its own field; a name that runs on is no match.
   const auto field = message.subspan(sname, sname_size);
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-  if (end == field.end()) return false;
+  if (end == field.end()) return std::nullopt;
   const std::string_view name(reinterpret_cast<const char*>(field.data()),
                               static_cast<std::size_t>(end - field.begin()));
-  return equal_ignoring_case(name, "stellaris") || equal_ignoring_case(name, "tiva");
+  if (!equal_ignoring_case(name, "stellaris") && !equal_ignoring_case(name, "tiva")) {
+    return std::nullopt;
+  }
+  MacAddress mac{};
+  std::copy_n(message.begin() + chaddr, mac.size(), mac.begin());
+  return mac;
 }
 
 void make_reply(std::span<std::uint8_t, message_size> message, Ipv4Address device,

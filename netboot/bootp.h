@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "netboot/boot_trigger.h"
@@ -43,6 +44,10 @@ inline constexpr char boot_file_name[] = "firmware.bin";
 // terminated inside its 64-byte field.
 bool is_boot_loader_request(std::span<const std::uint8_t, message_size> message,
                             const MacAddress& mac);
+
+// The MAC of the board whose boot loader sent this request, whatever board that is: the same
+// test as above with chaddr read instead of matched. Nothing for any other BOOTP or DHCP request.
+std::optional<MacAddress> boot_loader_mac(std::span<const std::uint8_t, message_size> message);
 
 // Turns the request into the reply where it lies: op 2, yiaddr, siaddr and the boot file name;
 // every other byte stays as received.

@@ -21,6 +21,7 @@ struct SharedBootServer::Active {
   std::uint16_t data_port = 0;  // the current or last transfer's port
   unsigned data_sockets_made = 0;
   std::minstd_rand random{std::random_device{}()};
+  std::optional<LocalLinkLoss> local_link_lost;  // the first failure seen while it was served
 };
 
 // A fleet's sockets are always opened before its server (by the pre-flight, or by the command
@@ -35,7 +36,8 @@ SharedBootServer::SharedBootServer(BootSockets sockets, Ipv4Address local, std::
                                    NoThread)
     : sockets_(std::move(sockets)),
       local_(local),
-      sessions_(SharedBootRules{local, sockets_.interface_index, trigger}) {}
+      sessions_(SharedBootRules{local, sockets_.interface_index, trigger}),
+      local_link_(local) {}
 
 SharedBootServer::~SharedBootServer() {
   {
@@ -116,6 +118,7 @@ void SharedBootServer::serve(bool until_idle) {
     // A stop raised during the wait is taken before any deadline: no trigger goes out after it.
     handle_stops();
     take_deadlines();
+    watch_local_link();
   }
   // Closing: every board still served or waiting ends as stopped.
   for (const auto& active : active_) {
@@ -223,11 +226,25 @@ void SharedBootServer::settle_finished() {
       report.result = transfer->result().value_or(BootResult::stopped);
       report.end = transfer->end();
       report.resent_blocks = transfer->resent_blocks();
+      report.bootp_answered = transfer->answered_bootp();
+      report.other_boot_loader = transfer->other_boot_loader();
     }
+    report.local_link_lost = active->local_link_lost;
     sessions_.remove(active->id);
     active->request->done.set_value(std::move(report));
     return true;
   });
+}
+
+// Each board being served keeps the first failure of the host's side of the link seen meanwhile,
+// so its report can tell a pulled cable from a board that never answered.
+void SharedBootServer::watch_local_link() {
+  if (active_.empty() || local_ == Ipv4Address::any()) return;
+  const std::optional<LocalLinkLoss> loss = local_link_.look(BootClock::now());
+  if (!loss) return;
+  for (const auto& active : active_) {
+    if (!active->local_link_lost) active->local_link_lost = loss;
+  }
 }
 
 // Carries out what a board's engine asked for; `active` is null for an answer that belongs to

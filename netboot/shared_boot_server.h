@@ -20,6 +20,7 @@
 #include "display/progress_sink.h"
 #include "netboot/boot_sessions.h"
 #include "netboot/boot_sockets.h"
+#include "netboot/local_link_watch.h"
 #include "platform/log_sink.h"
 #include "platform/readiness.h"
 #include "platform/stop_request.h"
@@ -78,12 +79,14 @@ class SharedBootServer {
   void admit(BootTime now);
   void handle_stops();
   void settle_finished();
+  void watch_local_link();
   void apply(Active* active, const BootStep& step);
   Active* owner_of(std::size_t socket_index);
 
   BootSockets sockets_;
   Ipv4Address local_;
   BootSessions sessions_;
+  LocalLinkWatch local_link_;
 
   std::mutex mutex_;  // guards pending_ and closing_
   std::deque<std::unique_ptr<Request>> pending_;

@@ -45,6 +45,13 @@ void FaultFlags::add_to(CLI::App& app, SimOptions& options) {
       ->check([](const std::string& text) {
         return parse_silence(text) ? "" : "expected BOARD:COMMAND[:CHUNK]";
       });
+  app.add_option("--lose-link-rate", options.link_faults.lose_rate,
+                 "drop this share of the command-link frames received (see --seed)")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--lose-link-frame", options.link_faults.lose_frame,
+                 "drop the N-th command-link frame received, counting from 1 (the connect "
+                 "request too)")
+      ->check(CLI::Range(1u, 0xFFFFFFFFu));
   BootFaults& boot = options.boot_faults;
   app.add_option("--sname", boot.sname, "server name in the BOOTP request (default stellaris)");
   app.add_option("--bootp-mac", bootp_mac_, "another MAC in the BOOTP request's chaddr")
@@ -63,7 +70,7 @@ void FaultFlags::add_to(CLI::App& app, SimOptions& options) {
                  "at block N send a new read request instead of the ACK");
   app.add_option("--wrq-block", boot.wrq_block, "at block N send a write request to port 69");
   app.add_option("--stray-ack-block", boot.stray_ack_block, "at block N send an ACK to port 69");
-  app.add_option("--seed", boot.seed, "seed of the loss generator");
+  app.add_option("--seed", boot.seed, "seed of the loss generators (boot and command link)");
 }
 
 void FaultFlags::apply(SimOptions& options) const {
@@ -73,6 +80,8 @@ void FaultFlags::apply(SimOptions& options) const {
   for (const std::string& text : silences_) {
     options.link_faults.commands.push_back(*parse_silence(text));
   }
+  // One --seed for both kinds of loss, so a run is repeated by naming a single number.
+  options.link_faults.seed = options.boot_faults.seed;
   if (!bootp_mac_.empty()) options.boot_faults.chaddr = parse_mac(bootp_mac_);
   if (refuse_connect_ != nullptr && refuse_connect_->count() > 0) {
     options.link_faults.refusal = static_cast<std::uint8_t>(connect_refusal_);

@@ -46,6 +46,7 @@ std::string command_name(LinkCommand command) {
 }  // namespace
 
 LinkAnswer LinkResponder::answer(std::span<const std::uint8_t> request) {
+  if (lost_on_the_way()) return {};
   if (request.size() != link::frame_size) {
     violations_.push_back("a " + std::to_string(request.size()) + "-byte command frame");
     log("violation: " + violations_.back());
@@ -189,6 +190,17 @@ std::optional<LinkAnswer> LinkResponder::injected(LinkCommand command, std::uint
     return LinkAnswer{};
   }
   return std::nullopt;
+}
+
+bool LinkResponder::lost_on_the_way() {
+  const unsigned frame = ++frames_received_;
+  // The draw is made for every frame, so the frames a seed loses do not depend on the chosen one.
+  const bool drawn =
+      faults_.lose_rate > 0 && std::uniform_real_distribution<>(0, 1)(random_) < faults_.lose_rate;
+  if (!drawn && frame != faults_.lose_frame) return false;
+  ++frames_lost_;
+  log("command-link frame " + std::to_string(frame) + " lost (injected)");
+  return true;
 }
 
 LinkAnswer LinkResponder::violation(std::uint8_t code, const std::string& what) {

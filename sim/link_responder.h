@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct LinkAnswer {
 class LinkResponder {
  public:
   explicit LinkResponder(const LinkFaults& faults, LogSink log = {}, bool verbose = false)
-      : faults_(faults), log_(std::move(log)), verbose_(verbose) {}
+      : faults_(faults), log_(std::move(log)), verbose_(verbose), random_(faults.seed) {}
 
   LinkAnswer answer(std::span<const std::uint8_t> request);
 
@@ -46,6 +47,7 @@ class LinkResponder {
   }
   const std::vector<std::string>& violations() const { return violations_; }
   const std::vector<LinkRecord>& history() const { return history_; }
+  unsigned frames_lost() const { return frames_lost_; }
 
  private:
   // The download under way: which board, what it was told and what it has taken so far.
@@ -67,6 +69,8 @@ class LinkResponder {
   // nothing when no fault matches.
   std::optional<LinkAnswer> injected(LinkCommand command, std::uint8_t code);
   LinkAnswer violation(std::uint8_t code, const std::string& what);
+  // Whether the frame just received is lost on its way in (--lose-link-rate, --lose-link-frame).
+  bool lost_on_the_way();
   void log(const std::string& line) const {
     if (log_) log_(line + '\n');
   }
@@ -80,6 +84,9 @@ class LinkResponder {
   std::optional<unsigned> completed_;
   std::vector<std::string> violations_;
   std::vector<LinkRecord> history_;
+  std::minstd_rand random_;
+  unsigned frames_received_ = 0;
+  unsigned frames_lost_ = 0;
 };
 
 }  // namespace vexa::sim

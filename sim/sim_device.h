@@ -36,6 +36,12 @@ struct LinkFaults {
   bool empty_reply = false;                  // answer with an empty datagram
   bool oversized_reply = false;              // answer with 65 bytes
   std::vector<CommandFault> commands;
+  // Frames lost on the way in, as a bad cable or a busy switch loses them: each is dropped
+  // before the board sees it (no answer, no change of state). Every datagram on the link's port
+  // counts, the connect request too.
+  double lose_rate = 0;     // this share of frames, drawn from `seed`
+  unsigned lose_frame = 0;  // the n-th frame received (1-based); 0 = none
+  std::uint32_t seed = 1;
 };
 
 struct SimOptions {

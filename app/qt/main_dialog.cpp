@@ -22,6 +22,7 @@
 #include "app/qt/qt_text.h"
 #include "commands/mac_check.h"
 #include "commands/reset_ip_command.h"
+#include "commands/run_reason.h"
 #include "commands/update_device.h"
 #include "display/dialog_texts.h"
 
@@ -51,6 +52,15 @@ void logPreflightFailure(const std::vector<commands::Check>& checks, const LogSi
     if (check.verdict != commands::Verdict::fail) continue;
     log("pre-flight: " + check.name + ": " + check.detail + "\n");
   }
+}
+
+// The boxes stay as they always were; the log says what was seen behind them (which MAC asked,
+// where the command link fell silent, a main board left in its boot loader).
+void logRunReasons(const commands::UpdateReport& report, const netboot::MacAddress& mac,
+                   const LogSink& log) {
+  if (!log) return;
+  for (const std::string& reason : commands::update_reasons(report, mac))
+    log("reason: " + reason + "\n");
 }
 
 constexpr char stop_question[] = "A command is still running.\nStop it and close the program?";
@@ -332,6 +342,7 @@ void MainDialog::onProgramClicked() {
       settings.program.log("main image sent: " + describe(report.program.main_image) + "\n");
       settings.program.log("channel image sent: " + describe(report.program.channel_image) + "\n");
     }
+    logRunReasons(report, request.mac, settings.program.log);
   });
 }
 

@@ -419,6 +419,10 @@ class ProgramTest : public QObject {
     if (in_boot_server) {
       QCOMPARE(rig.label(vexa::main_board), QStringLiteral("ERROR"));
       QVERIFY(rig.log.contains("stopped before the transfer ended"));
+      // The boot loader was answered: the log says where that leaves the main board.
+      QVERIFY(
+          rig.log.contains("reason: the main board is in its boot loader without a complete "
+                           "image; run `vexa-update-cli recover --mac "));
       QVERIFY(!rig.device.boot_report().image);
     } else {
       // Channel board 2 is never started.

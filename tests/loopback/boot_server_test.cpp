@@ -184,6 +184,14 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
     Boot boot(index++, 1000, faults);
     EXPECT_EQ(boot.run(), BootResult::no_boot_loader);
     EXPECT_EQ(boot.report.end, BootEnd::gave_up);
+    // The boot loader that asked under another MAC is reported, for the reason the failure is
+    // told with. (Only that one is: the boot loaders of tests running beside this one broadcast
+    // on the same port, and may be what the other cases see.)
+    if (faults.chaddr) {
+      EXPECT_TRUE(boot.report.other_boot_loader);
+    }
+    EXPECT_FALSE(boot.report.bootp_answered);
+    EXPECT_FALSE(boot.report.local_link_lost);
     EXPECT_GE(boot.took, wait_slice);
     // The second trigger has left; the simulator may still be digesting it.
     for (int i = 0; i < 100 && boot.sim.boot_report().triggers < 2; ++i)
@@ -338,6 +346,7 @@ TEST(BootServer, SilenceAfterTheBootpReplyEndsAtTheSilenceLimit) {
   EXPECT_GE(boot.took, 1500ms);
   EXPECT_EQ(boot.report.end, BootEnd::fell_silent);
   EXPECT_EQ(boot.sim.boot_report().bootp_replies, 1u);
+  EXPECT_TRUE(boot.report.bootp_answered);  // the board waits in its boot loader
 }
 
 TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {

@@ -290,5 +290,57 @@ TEST(BootSessions, RoutingRefusesClashesAndAnswersNoUnknownBoard) {
   EXPECT_TRUE(sessions.add(2, {a.mac, a.address}, image, t0));
 }
 
+// A boot loader's request under a MAC no board was given is answered by nobody, but a board
+// still waiting for its own boot loader keeps it (the first one): it is how a mistyped MAC is
+// told from a device that never asked. Requests that are no boot loader's, or that came in on
+// another interface, are not kept; a board that has heard its own keeps nothing.
+TEST(BootSessions, ABoardWaitingKeepsTheFirstBootLoaderOfAnotherMac) {
+  BootSessions sessions({local, interface_index, trigger_port});
+  const std::vector<std::uint8_t> image = image_of(100, 0);
+  const Loader waiting = board(1, 1);
+  const Loader heard = board(2, 2);
+  ASSERT_TRUE(sessions.add(waiting.session, {waiting.mac, waiting.address}, image, t0));
+  ASSERT_TRUE(sessions.add(heard.session, {heard.mac, heard.address}, image, t0));
+  const SessionStep answered = sessions.on_datagram({BootSocket::bootp,
+                                                     {Ipv4Address::any(), bootp::client_port},
+                                                     bootp_request(heard.mac),
+                                                     interface_index},
+                                                    std::nullopt, t0 + 10ms);
+  ASSERT_TRUE(answered.step.send);
+
+  std::vector<std::uint8_t> dhcp = bootp_request({2, 0, 0, 0, 0, 8});
+  std::fill_n(dhcp.begin() + bootp::sname, bootp::sname_size, std::uint8_t{0});
+  std::vector<std::uint8_t> tiva = bootp_request({2, 0, 0, 0, 0, 7});
+  std::fill_n(tiva.begin() + bootp::sname, bootp::sname_size, std::uint8_t{0});
+  const std::string_view tiva_name = "TIVA";
+  std::copy(tiva_name.begin(), tiva_name.end(), tiva.begin() + bootp::sname);
+  struct Arrival {
+    std::vector<std::uint8_t> bytes;
+    int interface;
+  };
+  const Arrival arrivals[] = {
+      {dhcp, interface_index},                                   // no boot loader's server name
+      {bootp_request({2, 0, 0, 0, 0, 9}), interface_index + 1},  // another network
+      {tiva, interface_index},                                   // kept
+      {bootp_request({2, 0, 0, 0, 0, 10}), interface_index},     // later: the first stays
+  };
+  for (const Arrival& arrival : arrivals) {
+    const SessionStep step = sessions.on_datagram({BootSocket::bootp,
+                                                   {Ipv4Address::any(), bootp::client_port},
+                                                   arrival.bytes,
+                                                   arrival.interface},
+                                                  std::nullopt, t0 + 100ms);
+    EXPECT_FALSE(step.step.send);
+  }
+  for (const SessionStep& step : sessions.on_deadline(t0 + wait_slice)) {
+    EXPECT_EQ(step.session, waiting.session);
+    EXPECT_EQ(step.step.result, BootResult::no_boot_loader);
+  }
+  EXPECT_EQ(sessions.find(waiting.session)->other_boot_loader(), (MacAddress{2, 0, 0, 0, 0, 7}));
+  EXPECT_FALSE(sessions.find(waiting.session)->answered_bootp());
+  EXPECT_FALSE(sessions.find(heard.session)->other_boot_loader());
+  EXPECT_TRUE(sessions.find(heard.session)->answered_bootp());
+}
+
 }  // namespace
 }  // namespace vexa::netboot

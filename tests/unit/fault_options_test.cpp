@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/fault_flags.h"
+
 namespace vexa::sim {
 namespace {
 
@@ -40,6 +42,21 @@ TEST(FaultOptions, ReadMacAddresses) {
   for (const char* bad :
        {"", "12-34-56-78-9A", "12-34-56-78-9A-BC-DE", "12_34_56_78_9A_BC", "1G-34-56-78-9A-BC"}) {
     EXPECT_FALSE(parse_mac(bad)) << bad;
+  }
+}
+
+// The command link's losses are written as the other faults are, on the command line and in a
+// devices file's faults column, and draw from the one --seed.
+TEST(FaultOptions, ReadCommandLinkLosses) {
+  SimOptions options;
+  ASSERT_EQ(parse_faults("--lose-link-rate 0.25 --lose-link-frame 7 --seed 9", options), "");
+  EXPECT_EQ(options.link_faults.lose_rate, 0.25);
+  EXPECT_EQ(options.link_faults.lose_frame, 7u);
+  EXPECT_EQ(options.link_faults.seed, 9u);
+  for (const char* bad : {"--lose-link-rate 1.5", "--lose-link-rate -0.1", "--lose-link-frame 0",
+                          "--lose-link-frame x"}) {
+    SimOptions untouched;
+    EXPECT_NE(parse_faults(bad, untouched), "") << bad;
   }
 }
 

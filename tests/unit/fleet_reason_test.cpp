@@ -66,11 +66,13 @@ TEST(FleetReason, ComesFromTheTypedReport) {
       {"no device", no_device,
        "no answer on the command link of 192.168.1.11: ERR_PGM00 : No Device Found"},
       {"two channel boards", two_boards,
-       "channel board 1: ERR_PGM02 (result 1); channel board 4: BRD_TIMEOUT (result 10)"},
+       "channel board 1: ERR_PGM02 (result 1); channel board 4: BRD_TIMEOUT (result 10); the "
+       "device stopped answering on the command link from channel board 4 on"},
       {"main board silent", main_failed(BootResult::stopped, BootEnd::fell_silent),
        "main board: The main board stopped answering. (result 6)"},
       {"no boot loader", main_failed(BootResult::no_boot_loader, BootEnd::gave_up),
-       "main board: Check the MAC Address of the device! (result 5)"},
+       "main board: Check the MAC Address of the device! (result 5); no BOOTP request came from "
+       "MAC 12-34-56-78-9A-BC"},
       {"an end with no words of its own",
        main_failed(BootResult::file_failed, BootEnd::image_short),
        "main board: boot failed (result 1)"},
@@ -79,7 +81,9 @@ TEST(FleetReason, ComesFromTheTypedReport) {
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(unit_reason(c.report, Ipv4Address(192, 168, 1, 11)), c.reason);
+    EXPECT_EQ(
+        unit_reason(c.report, Ipv4Address(192, 168, 1, 11), {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}),
+        c.reason);
   }
 }
 

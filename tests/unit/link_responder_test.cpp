@@ -83,6 +83,48 @@ TEST(LinkResponder, FaultsShapeTheConnectReply) {
   EXPECT_TRUE(LinkResponder{foreign}.answer(connect_frame()).from_stranger_first);
 }
 
+// A frame lost on the way in is as if it never came: no answer, and the board's state is the
+// one before it, so the host's next command is judged as if the lost one had not been sent.
+TEST(LinkResponder, LosesTheChosenCommandLinkFrame) {
+  LinkFaults faults;
+  faults.lose_frame = 3;  // the size command below
+  LinkResponder responder{faults};
+  const std::vector<std::uint8_t> chunk(10, 0x5A);
+  const std::vector<std::vector<std::uint8_t>> frames{connect_frame(),   start_frame(0),
+                                                      size_frame(10),    size_frame(10),
+                                                      data_frame(chunk), reset_frame()};
+  std::vector<bool> answered;
+  for (const auto& frame : frames)
+    answered.push_back(acknowledged(frame, responder.answer(frame)));
+  EXPECT_EQ(answered, (std::vector<bool>{true, true, false, true, true, true}));
+  EXPECT_EQ(responder.frames_lost(), 1u);
+  EXPECT_TRUE(responder.violations().empty());
+  EXPECT_EQ(responder.channel_image(0), chunk);
+}
+
+// A share of the frames is lost, drawn from the seed: none at 0, every one at 1, and the same
+// frames again for the same seed.
+TEST(LinkResponder, LosesAShareOfTheFramesDrawnFromTheSeed) {
+  const auto lost_of = [](double rate, std::uint32_t seed) {
+    LinkFaults faults;
+    faults.lose_rate = rate;
+    faults.seed = seed;
+    LinkResponder responder{faults};
+    std::vector<bool> lost;
+    for (int frame = 0; frame < 200; ++frame)
+      lost.push_back(!responder.answer(connect_frame()).send);
+    return lost;
+  };
+  const std::vector<bool> half = lost_of(0.5, 7);
+  const auto count = std::count(half.begin(), half.end(), true);
+  EXPECT_GT(count, 50);
+  EXPECT_LT(count, 150);
+  EXPECT_EQ(lost_of(0.5, 7), half);
+  EXPECT_NE(lost_of(0.5, 8), half);
+  EXPECT_EQ(lost_of(0.0, 7), std::vector<bool>(200, false));
+  EXPECT_EQ(lost_of(1.0, 7), std::vector<bool>(200, true));
+}
+
 TEST(LinkResponder, CountsFramesThatAreNotSixtyFourBytesOrNoCommandAsViolations) {
   LinkResponder responder{LinkFaults{}};
   std::vector<std::uint8_t> short_frame = connect_frame();

@@ -1,0 +1,81 @@
+#include "commands/run_reason.h"
+
+#include "netboot/mac_text.h"
+
+namespace vexa::commands {
+namespace {
+
+std::string local_link_reason(const netboot::LocalLinkLoss& loss) {
+  const std::string name = loss.interface_name.empty() ? "its interface" : loss.interface_name;
+  switch (loss.fault) {
+    case netboot::LocalLinkFault::interface_down:
+      return name + " went down during the boot";
+    case netboot::LocalLinkFault::no_carrier:
+      return name + " lost its carrier during the boot (a cable out, or the other end off)";
+    case netboot::LocalLinkFault::address_gone:
+      break;
+  }
+  return "this host's address left " + name + " during the boot";
+}
+
+}  // namespace
+
+std::optional<unsigned> command_link_silent_from(const ProgramReport& report) {
+  std::optional<unsigned> first;
+  for (unsigned board = 0; board < channel_board_count; ++board) {
+    if (!report.boards[board].attempted) break;
+    switch (report.channels[board]) {
+      case link::DownloadResult::no_reply:
+        if (!first) first = board;
+        break;
+      case link::DownloadResult::stopped:
+        break;  // the operator's stop says nothing of the link
+      default:
+        first.reset();  // answered, so any silence before it had ended
+        break;
+    }
+  }
+  return first;
+}
+
+std::vector<std::string> run_reasons(const ProgramReport& report, const netboot::MacAddress& mac) {
+  std::vector<std::string> reasons;
+  if (report.all_programmed()) return reasons;
+  if (const std::optional<unsigned> board = command_link_silent_from(report)) {
+    reasons.push_back("the device stopped answering on the command link from channel board " +
+                      std::to_string(*board + 1) + " on");
+  }
+  const netboot::BootReport& boot = report.main;
+  if (!report.main_attempted() || boot.result == netboot::BootResult::ok) return reasons;
+  const std::string mac_text = netboot::hyphenated(mac);
+  if (boot.end == netboot::BootEnd::gave_up) {
+    reasons.push_back("no BOOTP request came from MAC " + mac_text);
+  }
+  if (boot.other_boot_loader) {
+    reasons.push_back("a boot loader with MAC " + netboot::hyphenated(*boot.other_boot_loader) +
+                      " asked: is the MAC right?");
+  }
+  if (boot.local_link_lost) reasons.push_back(local_link_reason(*boot.local_link_lost));
+  if (boot.bootp_answered) {
+    reasons.push_back(
+        "the main board is in its boot loader without a complete image; run `vexa-update-cli "
+        "recover --mac " +
+        mac_text + "`");
+  }
+  return reasons;
+}
+
+std::vector<std::string> update_reasons(const UpdateReport& report,
+                                        const netboot::MacAddress& mac) {
+  if (report.stage != UpdateStage::programmed) return {};
+  return run_reasons(report.program, mac);
+}
+
+std::string joined_reasons(const std::vector<std::string>& reasons) {
+  std::string text;
+  for (const std::string& reason : reasons)
+    text += (text.empty() ? "" : "; ") + reason;
+  return text;
+}
+
+}  // namespace vexa::commands

@@ -1,0 +1,39 @@
+#pragma once
+// Why a run did not end with five programmed boards, as it was observed: the causes behind the
+// boxes, each in one line of plain words. The boxes stay what the operator has always read
+// ("Check the MAC Address of the device!" for every boot that nobody answered); these lines come
+// after them, in the command line's output and its JSON result, in the fleet's records and in
+// the dialog's log, and say which of the causes it was:
+//   "the device stopped answering on the command link from channel board 1 on"
+//   "no BOOTP request came from MAC 12-34-56-78-9A-BC"
+//   "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"
+//   "eth0 lost its carrier during the boot"
+//   "the main board is in its boot loader without a complete image; run
+//    `vexa-update-cli recover --mac 12-34-56-78-9A-BC`"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/program_command.h"
+#include "commands/update_device.h"
+
+namespace vexa::commands {
+
+// The first channel board of the silence the run ended its channel boards in: every board from
+// it to the last one tried got no reply on the command link. None when the last board tried was
+// answered.
+std::optional<unsigned> command_link_silent_from(const ProgramReport& report);
+
+// The reasons of a run on the board with this MAC, in the order they happened; none when every
+// board was programmed.
+std::vector<std::string> run_reasons(const ProgramReport& report, const netboot::MacAddress& mac);
+
+// The same for an update; none when it stopped at the pre-flight or found no device, which their
+// own boxes and lines tell.
+std::vector<std::string> update_reasons(const UpdateReport& report, const netboot::MacAddress& mac);
+
+// The reasons in one line, apart by "; ".
+std::string joined_reasons(const std::vector<std::string>& reasons);
+
+}  // namespace vexa::commands

@@ -1,0 +1,37 @@
+#include "netboot/local_link_watch.h"
+
+#include "platform/host_addresses.h"
+
+namespace vexa::netboot {
+
+std::optional<LocalLinkLoss> local_link_fault(const LocalLinkSample& sample,
+                                              const std::string& last_name) {
+  if (!sample.interface_name) return LocalLinkLoss{LocalLinkFault::address_gone, last_name};
+  if (!sample.state) return std::nullopt;
+  if (!sample.state->up)
+    return LocalLinkLoss{LocalLinkFault::interface_down, *sample.interface_name};
+  // An interface that is up but cannot tell its carrier is given the benefit of the doubt.
+  if (sample.state->carrier == false) {
+    return LocalLinkLoss{LocalLinkFault::no_carrier, *sample.interface_name};
+  }
+  return std::nullopt;
+}
+
+LocalLinkSample sample_local_link(Ipv4Address local) {
+  LocalLinkSample sample;
+  const std::optional<HostAddress> holder = interface_holding(local);
+  if (!holder) return sample;
+  sample.interface_name = holder->interface_name;
+  sample.state = interface_state(holder->interface_name);
+  return sample;
+}
+
+std::optional<LocalLinkLoss> LocalLinkWatch::look(BootTime now) {
+  if (next_sample_ && now < *next_sample_) return std::nullopt;
+  next_sample_ = now + local_link_sample_every;
+  const LocalLinkSample sample = sampler_(local_);
+  if (sample.interface_name) last_name_ = *sample.interface_name;
+  return local_link_fault(sample, last_name_);
+}
+
+}  // namespace vexa::netboot

@@ -1,0 +1,137 @@
+// The reasons behind a run's boxes come from what the typed report observed: a command link that
+// fell silent, a boot loader that never asked or asked under another MAC, the host's own link
+// failing, a main board left in its boot loader. Each row is a run as it ended.
+
+#include "commands/run_reason.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vexa::commands {
+namespace {
+
+using link::DownloadResult;
+using netboot::BootEnd;
+using netboot::BootResult;
+
+constexpr netboot::MacAddress typed_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};
+constexpr netboot::MacAddress other_mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+const std::string in_boot_loader =
+    "the main board is in its boot loader without a complete image; run `vexa-update-cli recover "
+    "--mac 00-1A-B6-00-00-01`";
+
+ProgramReport done() {
+  ProgramReport report;
+  for (BoardRun& board : report.boards) {
+    board.attempted = true;
+    board.status = "DONE!";
+  }
+  report.main = {BootResult::ok, BootEnd::last_ack, 0, {}};
+  return report;
+}
+
+ProgramReport silent_from(unsigned first_board) {
+  ProgramReport report = done();
+  for (unsigned board = first_board; board < channel_board_count; ++board)
+    report.channels[board] = DownloadResult::no_reply;
+  return report;
+}
+
+ProgramReport main_ended(BootResult result, BootEnd end) {
+  ProgramReport report = done();
+  report.main = {result, end, 0, {}};
+  return report;
+}
+
+ProgramReport with(ProgramReport report, void (*change)(ProgramReport&)) {
+  change(report);
+  return report;
+}
+
+struct ReasonRow {
+  const char* title;
+  ProgramReport report;
+  std::vector<std::string> reasons;
+};
+
+TEST(RunReason, TellsTheObservedCauses) {
+  const ReasonRow rows[] = {
+      {"every board programmed", done(), {}},
+      {"a channel board refused: its status says it all",
+       with(done(), [](ProgramReport& r) { r.channels[1] = DownloadResult::refused; }),
+       {}},
+      {"silent from channel board 1, then nobody asked",
+       with(silent_from(0),
+            [](ProgramReport& r) {
+              r.main = {BootResult::no_boot_loader, BootEnd::gave_up, 0, {}};
+            }),
+       {"the device stopped answering on the command link from channel board 1 on",
+        "no BOOTP request came from MAC 00-1A-B6-00-00-01"}},
+      {"a silence that ended is no silence of the device",
+       with(done(),
+            [](ProgramReport& r) {
+              r.channels[0] = DownloadResult::no_reply;
+              r.channels[1] = DownloadResult::no_reply;
+            }),
+       {}},
+      {"silent from channel board 3 until the operator stopped during board 4",
+       with(silent_from(2),
+            [](ProgramReport& r) {
+              r.channels[3] = DownloadResult::stopped;
+              r.boards[main_board] = {};
+              r.stopped = true;
+            }),
+       {"the device stopped answering on the command link from channel board 3 on"}},
+      {"another boot loader asked",
+       with(main_ended(BootResult::no_boot_loader, BootEnd::gave_up),
+            [](ProgramReport& r) { r.main.other_boot_loader = other_mac; }),
+       {"no BOOTP request came from MAC 00-1A-B6-00-00-01",
+        "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"}},
+      {"the carrier went during the wait",
+       with(main_ended(BootResult::no_boot_loader, BootEnd::gave_up),
+            [](ProgramReport& r) {
+              r.main.local_link_lost = {netboot::LocalLinkFault::no_carrier, "eth0"};
+            }),
+       {"no BOOTP request came from MAC 00-1A-B6-00-00-01",
+        "eth0 lost its carrier during the boot (a cable out, or the other end off)"}},
+      {"the address went during the transfer",
+       with(main_ended(BootResult::stopped, BootEnd::fell_silent),
+            [](ProgramReport& r) {
+              r.main.local_link_lost = {netboot::LocalLinkFault::address_gone, "eth0"};
+              r.main.bootp_answered = true;
+            }),
+       {"this host's address left eth0 during the boot", in_boot_loader}},
+      {"stopped once the BOOTP reply was sent",
+       with(main_ended(BootResult::stopped, BootEnd::stopped),
+            [](ProgramReport& r) {
+              r.main.bootp_answered = true;
+              r.stopped = true;
+            }),
+       {in_boot_loader}},
+      {"stopped before the boot loader asked: the firmware is untouched",
+       with(main_ended(BootResult::stopped, BootEnd::stopped),
+            [](ProgramReport& r) { r.stopped = true; }),
+       {}},
+  };
+  for (const ReasonRow& row : rows) {
+    SCOPED_TRACE(row.title);
+    EXPECT_EQ(run_reasons(row.report, typed_mac), row.reasons);
+  }
+}
+
+TEST(RunReason, AnUpdateThatNeverProgrammedHasNone) {
+  UpdateReport report;
+  report.program = main_ended(BootResult::no_boot_loader, BootEnd::gave_up);
+  for (const UpdateStage stage : {UpdateStage::preflight_failed, UpdateStage::no_device}) {
+    report.stage = stage;
+    EXPECT_TRUE(update_reasons(report, typed_mac).empty());
+  }
+  report.stage = UpdateStage::programmed;
+  EXPECT_EQ(joined_reasons(update_reasons(report, typed_mac)),
+            "no BOOTP request came from MAC 00-1A-B6-00-00-01");
+}
+
+}  // namespace
+}  // namespace vexa::commands
