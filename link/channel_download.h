@@ -1,8 +1,8 @@
 #pragma once
-// Loads one firmware image, from memory, into one channel board over the open command link: a start command
-// naming the board, a size command, one data command per 60 image bytes, and a reset command.
-// Each waits for its reply under the acknowledgement rule; the first refusal or silence ends the
-// download, and nothing is ever sent twice.
+// Loads one firmware image, from memory, into one channel board over the open command link: a start
+// command naming the board, a size command, one data command per 60 image bytes, and a reset
+// command. Each waits for its reply under the acknowledgement rule; the first refusal or silence
+// ends the download, and nothing is ever sent twice.
 
 #include <cstdint>
 #include <optional>
