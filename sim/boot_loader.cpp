@@ -18,7 +18,7 @@ namespace bootp = netboot::bootp;
 namespace tftp = netboot::tftp;
 
 constexpr auto poll_slice = 50ms;
-constexpr auto bootp_wait = 2s;
+constexpr std::chrono::milliseconds bootp_wait = 2s;
 // The server sends a lost block again after about a second; give up well after that.
 constexpr auto transfer_silence = 5s;
 
@@ -62,7 +62,9 @@ BootLoader::BootLoader(Ipv4Address device, netboot::MacAddress mac, BootPorts po
       ports_(ports),
       faults_(std::move(faults)),
       log_(std::move(log)),
-      random_(faults_.seed) {}
+      random_(faults_.seed),
+      board_(faults_.board),
+      application_running_(board_.application_running()) {}
 
 BootLoader::~BootLoader() {
   stop();
@@ -87,6 +89,9 @@ std::error_code BootLoader::start() {
     return error;
   }
   log("listening for boot triggers on " + to_string(listen));
+  if (!board_.application_running()) {
+    log("starting in the boot loader (no application: the command link is silent)");
+  }
   thread_ = std::thread([this] { serve(); });
   return {};
 }
@@ -102,35 +107,65 @@ BootReport BootLoader::report() const {
 }
 
 void BootLoader::serve() {
-  std::array<std::uint8_t, 64> buffer{};
-  const netboot::MagicPacket trigger = netboot::magic_packet(netboot::boot_trigger_preamble, mac_);
-  const netboot::MagicPacket reset = netboot::magic_packet(netboot::ip_reset_preamble, mac_);
-  const auto is = [&](const netboot::MagicPacket& wanted, const ReceiveResult& got) {
-    return !got.error && got.length == wanted.size() &&
-           std::equal(wanted.begin(), wanted.end(), buffer.begin());
-  };
   while (!stopping_) {
     const Readiness ready = wait_readable({&trigger_socket_, &reset_socket_}, poll_slice);
-    if (ready.is_ready(1)) {
-      const ReceiveResult got = reset_socket_.receive_from(buffer);
-      if (is(reset, got)) {
-        update([&](BootReport& r) { r.ip_resets_from.push_back(got.from); });
-        log("IP reset packet from " + to_string(got.from));
-      }
+    if (ready.is_ready(1)) take_reset_packet();
+    int interface_index = 0;
+    const bool triggered = ready.is_ready(0) && take_trigger(interface_index);
+    if (board_.power_back(Clock::now())) {
+      log("back in the boot loader (no application: the command link is silent)");
     }
-    if (!ready.is_ready(0)) continue;
-    const ReceiveResult got = trigger_socket_.receive_with_packet_info(buffer);
-    if (!is(trigger, got)) continue;
-    update([](BootReport& r) { ++r.triggers; });
-    log("boot trigger from " + to_string(got.from));
-    boot(got.interface_index);
+    if (triggered && board_.application_running()) {
+      boot(interface_index, bootp_wait);
+      continue;
+    }
+    // A trigger only hurries the boot loader's next request.
+    if (triggered) board_.triggered();
+    if (!board_.request_due(Clock::now())) continue;
+    board_.requested(Clock::now());
+    if (faults_.no_bootp) continue;
+    log("asking by BOOTP (in boot loader, no application)");
+    // No trigger names the interface: the request leaves by the one that holds the device's
+    // address. The next request is due when the interval is over, so the reply is awaited that
+    // long at most.
+    boot(0, std::min(bootp_wait, faults_.board.request_interval));
   }
 }
 
-void BootLoader::boot(int interface_index) {
+void BootLoader::take_reset_packet() {
+  std::array<std::uint8_t, 64> buffer{};
+  const ReceiveResult got = reset_socket_.receive_from(buffer);
+  const netboot::MagicPacket reset = netboot::magic_packet(netboot::ip_reset_preamble, mac_);
+  if (board_.mode() == BoardMode::powered_off || got.error || got.length != reset.size() ||
+      !std::equal(reset.begin(), reset.end(), buffer.begin())) {
+    return;
+  }
+  update([&](BootReport& r) { r.ip_resets_from.push_back(got.from); });
+  log("IP reset packet from " + to_string(got.from));
+}
+
+bool BootLoader::take_trigger(int& interface_index) {
+  std::array<std::uint8_t, 64> buffer{};
+  const ReceiveResult got = trigger_socket_.receive_with_packet_info(buffer);
+  const netboot::MagicPacket trigger = netboot::magic_packet(netboot::boot_trigger_preamble, mac_);
+  if (got.error || got.length != trigger.size() ||
+      !std::equal(trigger.begin(), trigger.end(), buffer.begin())) {
+    return false;
+  }
+  if (board_.mode() == BoardMode::powered_off) {
+    log("boot trigger from " + to_string(got.from) + " not heard: the power is off");
+    return false;
+  }
+  update([](BootReport& r) { ++r.triggers; });
+  log("boot trigger from " + to_string(got.from));
+  interface_index = got.interface_index;
+  return true;
+}
+
+void BootLoader::boot(int interface_index, std::chrono::milliseconds reply_wait) {
   if (faults_.no_bootp) return;
   Ipv4Address server;
-  if (!ask_bootp(interface_index, server)) return;
+  if (!ask_bootp(interface_index, reply_wait, server)) return;
   if (faults_.silent_after_bootp) {
     log("staying silent after the BOOTP reply (injected)");
     return;
@@ -138,7 +173,26 @@ void BootLoader::boot(int interface_index) {
   read_image(server);
 }
 
-bool BootLoader::ask_bootp(int interface_index, Ipv4Address& server) {
+void BootLoader::cut_power(unsigned block) {
+  board_.power_cut(Clock::now());
+  application_running_ = false;
+  update([](BootReport& r) { ++r.power_cuts; });
+  log("power cut at block " + std::to_string(block));
+}
+
+void BootLoader::take_image(const std::vector<std::uint8_t>& image) {
+  log("image of " + std::to_string(image.size()) + " bytes complete");
+  if (on_image_) on_image_(image);
+  update([&](BootReport& r) { r.image = image; });
+  if (!board_.application_running()) {
+    board_.image_taken();
+    application_running_ = true;
+    log("application running (the command link answers)");
+  }
+}
+
+bool BootLoader::ask_bootp(int interface_index, std::chrono::milliseconds reply_wait,
+                           Ipv4Address& server) {
   std::error_code error;
   UdpSocket socket = open_socket({Ipv4Address::any(), ports_.bootp_client}, true, error);
   if (error) {
@@ -158,10 +212,11 @@ bool BootLoader::ask_bootp(int interface_index, Ipv4Address& server) {
   std::memcpy(message.data() + bootp::sname, faults_.sname.data(), name_length);
   socket.send_from(message, {Ipv4Address::limited_broadcast(), ports_.bootp_server}, device_,
                    interface_index);
+  update([](BootReport& r) { ++r.bootp_requests; });
   log("BOOTP request sent (sname \"" + faults_.sname + "\")");
 
   std::array<std::uint8_t, 700> reply{};
-  const Clock::time_point deadline = Clock::now() + bootp_wait;
+  const Clock::time_point deadline = Clock::now() + reply_wait;
   while (!stopping_ && Clock::now() < deadline) {
     const ReceiveResult got = socket.receive_from(reply);
     if (got.error || got.length < bootp::message_size || reply[bootp::op] != bootp::boot_reply ||
@@ -238,6 +293,11 @@ void BootLoader::read_image(Ipv4Address server) {
       continue;
     }
     if (wire_block != static_cast<std::uint16_t>(expected)) continue;
+    // Gone before the block could be kept or acknowledged: nothing more of this transfer.
+    if (board_.power_fails_at(expected)) {
+      cut_power(expected);
+      return;
+    }
 
     if (first_time(expected, faults_.lose_data_block, lose_data) ||
         chance(faults_.lose_data_rate)) {
@@ -270,11 +330,7 @@ void BootLoader::read_image(Ipv4Address server) {
     image.insert(image.end(), payload.begin(), payload.end());
     const bool complete = payload.size() < tftp::block_size;
     // The image is kept before the last ACK leaves, so whoever sees the server finish sees it.
-    if (complete) {
-      log("image of " + std::to_string(image.size()) + " bytes complete");
-      if (on_image_) on_image_(image);
-      update([&](BootReport& r) { r.image = image; });
-    }
+    if (complete) take_image(image);
     const bool drop_ack =
         first_time(expected, faults_.lose_ack_block, lose_ack) || chance(faults_.lose_ack_rate);
     if (!drop_ack) socket.send_to(ack(wire_block), *peer);

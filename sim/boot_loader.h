@@ -1,7 +1,9 @@
 #pragma once
 // The main board's network boot loader: waits for a boot trigger naming its MAC, asks for its
 // address by BOOTP (limited broadcast from port 68), then reads "firmware.bin" by TFTP from the
-// server the reply named, acknowledging each block, and keeps the image.
+// server the reply named, acknowledging each block, and keeps the image. A board with no
+// application (main_board_state.h) asks by BOOTP every interval without a trigger until an image
+// is served whole; until then its command link is silent.
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
 #include "platform/udp_socket.h"
+#include "sim/main_board_state.h"
 
 namespace vexa::sim {
 
@@ -35,6 +38,8 @@ struct BootFaults {
   unsigned wrq_block = 0;                     // at this block, send a write request to port 69
   unsigned stray_ack_block = 0;               // at this block, send an ACK to port 69
   std::uint32_t seed = 1;
+  // With no application (--in-boot-loader) from the start, and a power cut at a block.
+  BoardPlan board;
 };
 
 struct BootPorts {
@@ -47,6 +52,8 @@ struct BootPorts {
 // What the boot loader saw, for tests.
 struct BootReport {
   unsigned triggers = 0;
+  unsigned bootp_requests = 0;  // requests sent, after a trigger or on the boot loader's own
+  unsigned power_cuts = 0;
   unsigned bootp_replies = 0;
   unsigned read_requests = 0;
   unsigned data_packets = 0;
@@ -68,6 +75,8 @@ class BootLoader {
   std::error_code start();
   void stop();
   BootReport report() const;
+  // False while the board sits in its boot loader or is dark: its command link is then silent.
+  bool application_running() const { return application_running_; }
   // Called with the image whenever a transfer completes.
   void on_image(std::function<void(const std::vector<std::uint8_t>&)> callback) {
     on_image_ = std::move(callback);
@@ -75,9 +84,13 @@ class BootLoader {
 
  private:
   void serve();
-  void boot(int interface_index);
-  bool ask_bootp(int interface_index, Ipv4Address& server);
+  bool take_trigger(int& interface_index);
+  void take_reset_packet();
+  void boot(int interface_index, std::chrono::milliseconds reply_wait);
+  bool ask_bootp(int interface_index, std::chrono::milliseconds reply_wait, Ipv4Address& server);
   void read_image(Ipv4Address server);
+  void cut_power(unsigned block);
+  void take_image(const std::vector<std::uint8_t>& image);
   bool take_data(std::span<const std::uint8_t> datagram, const Endpoint& from);
   void send_to_port69(Ipv4Address server, std::span<const std::uint8_t> bytes);
   bool chance(double rate) {
@@ -102,6 +115,8 @@ class BootLoader {
   UdpSocket trigger_socket_;
   UdpSocket reset_socket_;
   std::atomic<bool> stopping_{false};
+  MainBoardState board_;  // the boot loader's thread alone
+  std::atomic<bool> application_running_;
   std::thread thread_;
   mutable std::mutex mutex_;
   BootReport report_;

@@ -1,9 +1,18 @@
 #include "sim/fault_flags.h"
 
+#include <chrono>
+
 #include "platform/ipv4_address.h"
 #include "sim/fault_options.h"
 
 namespace vexa::sim {
+namespace {
+
+std::chrono::milliseconds milliseconds_of(double seconds) {
+  return std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
 
 CLI::Validator ipv4_validator() {
   return CLI::Validator(
@@ -70,6 +79,21 @@ void FaultFlags::add_to(CLI::App& app, SimOptions& options) {
                  "at block N send a new read request instead of the ACK");
   app.add_option("--wrq-block", boot.wrq_block, "at block N send a write request to port 69");
   app.add_option("--stray-ack-block", boot.stray_ack_block, "at block N send an ACK to port 69");
+  app.add_flag("--in-boot-loader", boot.board.start_in_boot_loader,
+               "start as a main board whose update was cut short: no application (the command "
+               "link is silent), the boot loader asking by BOOTP every --bootp-interval until "
+               "an image is served whole");
+  bootp_interval_ = app.add_option("--bootp-interval", bootp_interval_seconds_,
+                                   "seconds between the boot loader's own BOOTP requests (default "
+                                   "3; fractions allowed, e.g. 0.5)")
+                        ->check(CLI::Range(0.05, 3600.0));
+  app.add_option("--power-cut-at-block", boot.board.power_cut_block,
+                 "the power fails once as DATA block N arrives: no ACK, no image, then the board "
+                 "comes back in its boot loader (see --in-boot-loader)")
+      ->check(CLI::Range(1u, 0xFFFFFFFFu));
+  power_back_after_ = app.add_option("--power-back-after", power_back_after_seconds_,
+                                     "seconds the board stays dark after the power cut (default 1)")
+                          ->check(CLI::Range(0.0, 3600.0));
   app.add_option("--seed", boot.seed, "seed of the loss generators (boot and command link)");
 }
 
@@ -87,6 +111,12 @@ void FaultFlags::apply(SimOptions& options) const {
     options.link_faults.refusal = static_cast<std::uint8_t>(connect_refusal_);
   }
   if (!foreign_.empty()) options.link_faults.foreign_first = Ipv4Address::parse(foreign_);
+  if (bootp_interval_ != nullptr && bootp_interval_->count() > 0) {
+    options.boot_faults.board.request_interval = milliseconds_of(bootp_interval_seconds_);
+  }
+  if (power_back_after_ != nullptr && power_back_after_->count() > 0) {
+    options.boot_faults.board.power_back_after = milliseconds_of(power_back_after_seconds_);
+  }
 }
 
 std::string parse_faults(std::string_view text, SimOptions& options) {

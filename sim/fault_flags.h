@@ -32,6 +32,11 @@ class FaultFlags {
   std::string bootp_mac_;
   unsigned connect_refusal_ = 0;
   CLI::Option* refuse_connect_ = nullptr;
+  // Read as seconds, kept as milliseconds; only a given one replaces what the options held.
+  double bootp_interval_seconds_ = 0;
+  CLI::Option* bootp_interval_ = nullptr;
+  double power_back_after_seconds_ = 0;
+  CLI::Option* power_back_after_ = nullptr;
 };
 
 // Lays the fault options written in `text` (e.g. "--refuse 1:start:3 --seed 7"; words apart by

@@ -24,6 +24,7 @@ struct SimDevice::State {
     if (options.log) options.log(line + '\n');
   }
   void serve();
+  bool application_running() const { return !boot_loader || boot_loader->application_running(); }
   void handle_link_datagram(const ReceiveResult& got);
   void write_image(const std::string& name, const std::vector<std::uint8_t>& image) const;
 
@@ -85,6 +86,10 @@ void SimDevice::stop() {
   if (state_->boot_loader) state_->boot_loader->stop();
 }
 
+bool SimDevice::application_running() const {
+  return state_->application_running();
+}
+
 BootReport SimDevice::boot_report() const {
   return state_->boot_loader ? state_->boot_loader->report() : BootReport{};
 }
@@ -112,7 +117,9 @@ std::vector<LinkRecord> SimDevice::history() const {
 void SimDevice::State::serve() {
   while (!stopping) {
     const ReceiveResult got = link_socket.receive_from(buffer);
-    if (!got.error) handle_link_datagram(got);
+    // With no application running (the board sits in its boot loader, or is dark) nothing on
+    // the board reads the command link: every frame is lost without an answer.
+    if (!got.error && application_running()) handle_link_datagram(got);
   }
 }
 

@@ -84,6 +84,8 @@ class SimDevice {
   std::vector<std::string> violations() const;
   std::vector<LinkRecord> history() const;
   BootReport boot_report() const;
+  // False while the main board sits in its boot loader or is dark (its command link is silent).
+  bool application_running() const;
 
  private:
   struct State;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 namespace vexa::sim {
@@ -56,6 +57,30 @@ TEST(DeviceTable, GivesEachRowItsAddressMacFolderAndFaults) {
   EXPECT_EQ(third.folder, "a,b");
   EXPECT_EQ(third.options.boot_faults.seed, 4u);
   EXPECT_EQ(third.options.boot_faults.sname, "x y");
+}
+
+// A main board whose update was cut short is one row's state: the row's own words are laid over
+// the command line's, and the other rows keep what the command line gave.
+TEST(DeviceTable, ARowCanStartInItsBootLoaderWithAPowerCut) {
+  SimOptions defaults;
+  defaults.boot_faults.board.request_interval = std::chrono::milliseconds(500);
+  const DeviceTable table = read(
+      "name,mac,device_ip,faults\n"
+      "cut,02-00-00-00-01-01,192.168.1.11,--in-boot-loader --power-cut-at-block 40 "
+      "--power-back-after 0.5\n"
+      "whole,02-00-00-00-01-02,192.168.1.12,\n",
+      defaults);
+  ASSERT_EQ(table.error, "");
+  ASSERT_EQ(table.devices.size(), 2u);
+  const BoardPlan& cut = table.devices[0].options.boot_faults.board;
+  EXPECT_TRUE(cut.start_in_boot_loader);
+  EXPECT_EQ(cut.request_interval, std::chrono::milliseconds(500));
+  EXPECT_EQ(cut.power_cut_block, 40u);
+  EXPECT_EQ(cut.power_back_after, std::chrono::milliseconds(500));
+  const BoardPlan& whole = table.devices[1].options.boot_faults.board;
+  EXPECT_FALSE(whole.start_in_boot_loader);
+  EXPECT_EQ(whole.request_interval, std::chrono::milliseconds(500));
+  EXPECT_EQ(whole.power_cut_block, 0u);
 }
 
 TEST(DeviceTable, RefusesABadFileNamingTheLine) {
