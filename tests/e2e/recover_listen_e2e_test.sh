@@ -64,7 +64,8 @@ status=0
 in_host "$cli" doctor --json --mac 12-34-56-78-9A-BC >"$work/doctor.out" 2>"$work/doctor.log" ||
   status=$?
 [[ $status -eq 1 ]] || fail "doctor, another MAC: exit $status"
-grep -q "\"name\":\"device\",\"verdict\":\"fail\",\"detail\":\"no answer on UDP port 10, but boot loaders with MACs $mac1, $mac2 are asking, not 12-34-56-78-9A-BC: is the MAC right?\"" \
+# The boards are named in the order they first asked, which is either.
+grep -Eq "\"name\":\"device\",\"verdict\":\"fail\",\"detail\":\"no answer on UDP port 10, but boot loaders with MACs ($mac1, $mac2|$mac2, $mac1) are asking, not 12-34-56-78-9A-BC: is the MAC right\?\"" \
   "$work/doctor.out" || fail "doctor: the other MACs are not named"
 
 # Nothing was answered: no reply reached either board, and no image was fetched.
