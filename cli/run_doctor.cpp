@@ -1,6 +1,10 @@
 #include "cli/cli_options.h"
+#include "cli/signals.h"
 #include "commands/network_doctor.h"
 #include "link/command_link.h"
+#include "netboot/listen_for_boot_loaders.h"
+#include "platform/clock.h"
+#include "platform/host_addresses.h"
 
 namespace vexa::cli {
 namespace {
@@ -32,6 +36,15 @@ int run_doctor(const CommonOptions& options, const DoctorOptions& doctor) {
   request.mac = doctor.mac;
   const LogSink log = output.diagnostics();
   request.device_answers = [&doctor, &log] { return device_answers(doctor.device_ip, log); };
+  request.listen_for_boot_loaders = [&request](std::chrono::milliseconds wait) {
+    netboot::BootLoaderListening listening;
+    // Only the local address's interface, where the device is; every interface when no
+    // interface holds it (the doctor's checks above say so).
+    if (interface_holding(request.local)) listening.local = request.local;
+    listening.bootp_port = request.ports.bootp;
+    listening.wait = wait;
+    return netboot::listen_for_boot_loaders(listening, system_clock(), &stop_request());
+  };
   const std::vector<commands::Check> checks = commands::run_doctor(request);
 
   unsigned failed = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/doctor_device_check.h"
 #include "commands/firewall_check.h"
 #include "commands/mac_check.h"
 #include "platform/host_addresses.h"
@@ -101,12 +102,17 @@ std::vector<Check> run_doctor(const DoctorRequest& request) {
   if (holder) checks.push_back(check_reverse_path(*holder));
   checks.push_back(firewall_check(firewall));
   if (request.device_answers) {
-    const std::string where =
-        request.device.to_string() + " on UDP port " + std::to_string(request.link_port);
-    checks.push_back(request.device_answers()
-                         ? Check{"device", Verdict::ok, "answers at " + where, ""}
-                         : Check{"device", Verdict::fail, "no answer from " + where,
-                                 "check the device's address and power, and the link above"});
+    DeviceFindings device;
+    device.device = request.device;
+    device.link_port = request.link_port;
+    device.mac = request.mac;
+    device.bootp_port = request.ports.bootp;
+    device.wait = request.boot_loader_wait;
+    device.answers = request.device_answers();
+    if (!device.answers && request.listen_for_boot_loaders) {
+      device.heard = request.listen_for_boot_loaders(request.boot_loader_wait);
+    }
+    checks.push_back(device_check(device));
   }
   return checks;
 }

@@ -4,6 +4,7 @@
 // another program on the boot server's ports, a device that does not answer. One check per line,
 // each with its verdict and, when something is wrong, the fix.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "commands/preflight.h"
 #include "netboot/boot_trigger.h"
+#include "netboot/listen_for_boot_loaders.h"
 
 namespace vexa::commands {
 
@@ -22,6 +24,13 @@ struct DoctorRequest {
   std::uint16_t link_port = 10;            // the device's command link
   // Asks the device whether it is there (the connect request); empty to leave it out.
   std::function<bool()> device_answers;
+  // When the device does not answer: listens on the BOOTP port for `wait` and returns the boot
+  // loaders heard asking for their image (a board whose update was cut short sits in its boot
+  // loader and no longer answers the link). Empty to leave it out.
+  std::function<netboot::BootLoaderListenResult(std::chrono::milliseconds wait)>
+      listen_for_boot_loaders;
+  // A boot loader asks every few seconds; tests shorten it.
+  std::chrono::milliseconds boot_loader_wait = std::chrono::seconds(4);
 };
 
 std::vector<Check> run_doctor(const DoctorRequest& request);

@@ -1,0 +1,88 @@
+// The doctor's "device" check: the link's answer, and when there is none, the boot loaders heard
+// asking for their image.
+
+#include "commands/doctor_device_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace vexa::commands {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr netboot::MacAddress given{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+constexpr netboot::MacAddress other{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+constexpr netboot::MacAddress third{0x02, 0x00, 0x00, 0x00, 0x00, 0x08};
+
+netboot::BootLoaderListenResult heard(std::initializer_list<netboot::MacAddress> macs) {
+  netboot::BootLoaderListenResult result;
+  for (const netboot::MacAddress& mac : macs)
+    result.boot_loaders.push_back({mac, "stellaris", Ipv4Address::any(), 2, {}, {}});
+  return result;
+}
+
+TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
+  netboot::BootLoaderListenResult refused;
+  refused.error = std::error_code(EACCES, std::system_category());
+  struct Case {
+    const char* name;
+    bool answers;
+    std::optional<netboot::MacAddress> mac;
+    std::optional<netboot::BootLoaderListenResult> heard;
+    Verdict verdict;
+    std::string detail;
+    std::string fix;
+  };
+  const std::string look = "check the device's address and power, and the link above";
+  const Case cases[] = {
+      {"answers", true, given, std::nullopt, Verdict::ok, "answers at 192.168.1.200 on UDP port 10",
+       ""},
+      {"silent, nobody listened", false, given, std::nullopt, Verdict::fail,
+       "no answer from 192.168.1.200 on UDP port 10", look},
+      {"silent, nobody asked", false, given, heard({}), Verdict::fail,
+       "no answer from 192.168.1.200 on UDP port 10, and no boot loader asked for its image "
+       "within 4 s",
+       look},
+      {"silent, the port refused", false, given, refused, Verdict::fail,
+       "no answer from 192.168.1.200 on UDP port 10; could not listen for a boot loader on UDP "
+       "port 67: " +
+           refused.error.message(),
+       look},
+      {"its own boot loader asks", false, given, heard({other, given}), Verdict::fail,
+       "no answer on UDP port 10, but a boot loader with MAC 12-34-56-78-9A-BC is asking for its "
+       "image",
+       "vexa-update-cli recover --mac 12-34-56-78-9A-BC"},
+      {"another board's boot loader asks", false, given, heard({other}), Verdict::fail,
+       "no answer on UDP port 10, but a boot loader with MAC 02-00-00-00-00-07 is asking, not "
+       "12-34-56-78-9A-BC: is the MAC right?",
+       "check the MAC printed on the device; if it is that board, vexa-update-cli recover --mac "
+       "02-00-00-00-00-07"},
+      {"two other boards ask", false, given, heard({other, third}), Verdict::fail,
+       "no answer on UDP port 10, but boot loaders with MACs 02-00-00-00-00-07, 02-00-00-00-00-08 "
+       "are asking, not 12-34-56-78-9A-BC: is the MAC right?",
+       "check the MAC printed on the device, then vexa-update-cli recover --mac MAC"},
+      {"no MAC given, one asks", false, std::nullopt, heard({other}), Verdict::fail,
+       "no answer on UDP port 10, but a boot loader with MAC 02-00-00-00-00-07 is asking for its "
+       "image",
+       "vexa-update-cli recover --mac 02-00-00-00-00-07"},
+  };
+  for (const Case& c : cases) {
+    DeviceFindings found;
+    found.device = Ipv4Address{192, 168, 1, 200};
+    found.answers = c.answers;
+    found.mac = c.mac;
+    found.heard = c.heard;
+    found.wait = 4s;
+    const Check check = device_check(found);
+    EXPECT_EQ(check.name, "device") << c.name;
+    EXPECT_EQ(check.verdict, c.verdict) << c.name;
+    EXPECT_EQ(check.detail, c.detail) << c.name;
+    EXPECT_EQ(check.fix, c.fix) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::commands
