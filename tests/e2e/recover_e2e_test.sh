@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# vexa-update-cli recover against a main board left in its boot loader, across two network
+# namespaces:
+#  (a) a simulator started in its boot loader (its command link silent): `connect` finds no
+#      device; `recover` serves it the main image whole; then `connect` finds it;
+#  (b) `program` against a simulator whose power fails at block 40 of the main image: the run
+#      fails with the hint to recover; `recover` then brings the image in whole.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+cli="$bin/vexa-update-cli"
+source "$(dirname "$0")/netns.sh"
+netns_test_begin
+mac=12-34-56-78-9A-BC
+head -c 6000 /dev/urandom >"$work/VEXAchan.bin"
+head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+# start_sim OPTIONS...: the device, with its images received into $work/received.
+start_sim() {
+  rm -rf "$work/received"; mkdir "$work/received"
+  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac "$mac" \
+    --out "$work/received" "$@" 2>"$work/sim.log" &
+  sim=$!
+  wait_for_line "$work/sim.log" "ready"
+}
+stop_sim() { kill "$sim"; wait "$sim" || true; }
+connect() { (cd "$work" && in_host "$cli" connect --device-ip 192.168.1.200) >"$work/$1.out" 2>&1; }
+
+# (a) In its boot loader from the start.
+start_sim --in-boot-loader --bootp-interval 0.5
+wait_for_line "$work/sim.log" "asking by BOOTP" || fail "the board does not ask"
+connect before && fail "connect found a device whose application does not run"
+status=0
+(cd "$work" && timeout 60 ip netns exec "$HOST_NS" "$cli" --json recover --mac "$mac" \
+  --main VEXAmain.bin --wait 20) >"$work/recover.out" 2>"$work/recover.log" || status=$?
+[[ $status -eq 0 ]] || fail "recover exited $status"
+cmp -s "$work/VEXAmain.bin" "$work/received/main.bin" || fail "the main image is not intact"
+result=$(grep '"event":"result"' "$work/recover.out")
+[[ $(jq -r .ok <<<"$result") == true ]] || fail "the result is not ok"
+[[ $(jq -r .main_sha256 <<<"$result") == "$(sha256sum "$work/VEXAmain.bin" | cut -d' ' -f1)" ]] ||
+  fail "the result's hash"
+for board in 1 2 3 4; do
+  [[ ! -e "$work/received/channel$board.bin" ]] || fail "recover touched channel board $board"
+done
+connect after || fail "connect did not find the recovered device"
+stop_sim
+echo "a board in its boot loader: recovered, and then found by connect"
+
+# (b) The power fails at block 40 while program serves the main board; it comes back in its boot
+# loader after 3 s, past the 1 s the boot gives a silent board.
+start_sim --power-cut-at-block 40 --power-back-after 3 --bootp-interval 0.5
+status=0
+(cd "$work" && timeout 120 ip netns exec "$HOST_NS" "$cli" --json program --mac "$mac" \
+  --main VEXAmain.bin --channel VEXAchan.bin --boot-timeout 1) >"$work/program.out" \
+  2>"$work/program.log" || status=$?
+[[ $status -eq 1 ]] || fail "program with a power cut exited $status"
+grep -q "power cut at block 40" "$work/sim.log" || fail "no power cut"
+[[ ! -e "$work/received/main.bin" ]] || fail "a cut image was kept"
+jq -r 'select(.event=="result") | .reason' "$work/program.out" |
+  grep -qF "the main board is in its boot loader without a complete image; run \`vexa-update-cli recover --mac $mac\`" ||
+  fail "program did not give the recovery hint"
+wait_for_line "$work/sim.log" "back in the boot loader" 15 || fail "the board did not come back"
+status=0
+(cd "$work" && timeout 60 ip netns exec "$HOST_NS" "$cli" recover --mac "$mac" \
+  --main VEXAmain.bin --wait 20) >"$work/recover2.out" 2>"$work/recover2.log" || status=$?
+[[ $status -eq 0 ]] || fail "recover after the power cut exited $status"
+cmp -s "$work/VEXAmain.bin" "$work/received/main.bin" || fail "the recovered image is not whole"
+stop_sim
+echo "a power cut during program: the hint given, and recover brought the image in whole"
