@@ -39,6 +39,7 @@ enum class Suite : std::uint8_t {
   channel_download_bench,  // bench/channel_download_bench.cpp
   sim_devices,             // tests/loopback/sim_devices_test.cpp
   fleet_command,           // tests/loopback/fleet_command_test.cpp
+  recover_command,         // tests/loopback/recover_command_test.cpp
 };
 
 struct BlockRange {
@@ -61,6 +62,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
+    BlockRange{Suite::recover_command, 190, 6},         // 190..195
 };
 
 constexpr bool blocks_are_apart(const decltype(block_table)& table) {
