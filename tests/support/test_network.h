@@ -40,6 +40,7 @@ enum class Suite : std::uint8_t {
   sim_devices,             // tests/loopback/sim_devices_test.cpp
   fleet_command,           // tests/loopback/fleet_command_test.cpp
   recover_command,         // tests/loopback/recover_command_test.cpp
+  gui_recover,             // tests/gui/gui_recover_test.cpp
 };
 
 struct BlockRange {
@@ -63,6 +64,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
     BlockRange{Suite::recover_command, 190, 6},         // 190..195
+    BlockRange{Suite::gui_recover, 200, 4},             // 200..203
 };
 
 constexpr bool blocks_are_apart(const decltype(block_table)& table) {
