@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/image_options.h"
 #include "cli/signals.h"
+#include "commands/boot_loader_listen.h"
 #include "commands/recover_command.h"
 #include "commands/run_reason.h"
 #include "netboot/mac_text.h"
@@ -23,12 +24,57 @@ Json served_image_json(const ImageIdentity& image) {
           {"main_sha256", read ? Json(image.sha256) : Json(nullptr)}};
 }
 
+// Seconds since listening began, to the millisecond.
+double seconds_since(std::chrono::steady_clock::duration since) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) /
+         1000.0;
+}
+
+// --listen: each boot loader's line as its first request comes (a check line, so the plain,
+// terminal and JSON forms all show it), and the whole list with its counts in the result.
+int listen(CommandOutput& output, const RecoverOptions& recover) {
+  commands::ListenRequest request;
+  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
+  commands::ListenSettings settings;
+  settings.log = output.diagnostics();
+  settings.heard = [&output](const netboot::AskingBootLoader& loader) {
+    const std::string mac = netboot::hyphenated(loader.mac);
+    const std::string detail = mac + " (" + loader.server_name + ") from " +
+                               to_string(loader.from) + ": its main board waits for an image";
+    const std::string fix = "vexa-update-cli recover --mac " + mac;
+    output.sink().check({"boot loader", "warn", detail, fix});
+  };
+  const commands::ListenReport report =
+      commands::listen_for_boot_loaders(request, settings, &stop_request());
+  if (!report.listened) {
+    return output.finish({{"listened", false}, {"reason", report.detail}, {"ok", false}},
+                         "recover: " + report.detail, exit_status::failed);
+  }
+  Json loaders = Json::array();
+  for (const netboot::AskingBootLoader& loader : report.boot_loaders) {
+    loaders.push_back({{"mac", netboot::hyphenated(loader.mac)},
+                       {"server_name", loader.server_name},
+                       {"from", to_string(loader.from)},
+                       {"requests", loader.requests},
+                       {"first_s", seconds_since(loader.first - report.started)},
+                       {"last_s", seconds_since(loader.last - report.started)}});
+  }
+  const std::string summary = "recover: " + std::to_string(report.boot_loaders.size()) +
+                              " boot loader(s) asked; none was answered";
+  return output.finish({{"listened", true}, {"boot_loaders", loaders}, {"ok", true}}, summary,
+                       exit_status::ok);
+}
+
 }  // namespace
 
 int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
   CommandOutput output("recover", options);
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
-  if (recover.listen) return output.usage_error("recover --listen is not built yet");
+  if (recover.listen && (recover.mac || recover.main || recover.devices_file)) {
+    return output.usage_error("--listen answers no board: it takes no --mac, --main or --devices");
+  }
+  if (recover.listen) return listen(output, recover);
   if (recover.devices_file) return output.usage_error("recover --devices is not built yet");
   if (!recover.mac) {
     return output.usage_error("--mac is needed: the MAC of the main board to recover");

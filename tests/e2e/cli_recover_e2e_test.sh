@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # vexa-update-cli recover against vexa-sim across two network namespaces: a board whose boot
 # loader asks is served the whole image with no command link opened (plain and --json), a MAC
-# that never asks ends after --wait with the MAC box and its reason, and the options not built
-# yet, like a missing --mac, are usage errors.
+# that never asks ends after --wait with the MAC box and its reason, --listen lists no chatter
+# that is no boot loader's, and --devices (not built yet), like a missing --mac, is a usage
+# error.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -63,13 +64,22 @@ grep -qF '"reason":"no BOOTP request came from MAC 02-00-00-00-00-09 within 1 s'
 grep -qF 'Check the MAC Address of the device!' "$work/nobody.out" || fail "nobody: no box"
 stop_sim
 
+# Listening among DHCP-like chatter that is no boot loader's: nothing listed, nothing answered.
+ip netns exec "$DEVICE_NS" "$bin/vexa_bootp_chatter" 255.255.255.255 67 >"$work/chatter.log" &
+chatter=$!
+at_exit "kill $chatter"
+wait_for_line "$work/chatter.log" "chattering"
+recover listen --listen --wait 1 --json
+[[ $status -eq 0 ]] || fail "--listen: exit $status"
+tail -n 1 "$work/listen.out" | grep -qF '"listened":true,"boot_loaders":[],' || fail "--listen: result"
+kill "$chatter"
+
 # Usage errors: nothing is sent.
 recover no-mac
 [[ $status -eq 2 ]] || fail "no --mac: exit $status"
 grep -q -- "--mac is needed" "$work/no-mac.log" "$work/no-mac.out" || fail "no --mac: wording"
-recover listen --listen
-[[ $status -eq 2 ]] || fail "--listen: exit $status"
-grep -q "not built yet" "$work/listen.log" "$work/listen.out" || fail "--listen: wording"
+recover listen-mac --listen --mac "$typed"
+[[ $status -eq 2 ]] || fail "--listen --mac: exit $status"
 recover devices --devices "$work/devices.csv"
 [[ $status -eq 2 ]] || fail "--devices: exit $status"
 recover bad-wait --mac "$typed" --wait 0
