@@ -31,7 +31,6 @@ RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
                           const RecoverSettings& settings, const StopRequest* stop) {
   RecoverReport report;
   report.main_image = ImageIdentity{request.main_image, 0, {}};
-  mac_check(request.mac, events);
 
   // No channel image and no command link: only the main board's needs are checked.
   PreflightRequest check;
@@ -48,6 +47,8 @@ RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
   }
   report.stage = RecoverStage::served;
   report.main_image = preflight.main_snapshot->identity();
+  // As in Program: the warning comes once the run is sure to go ahead.
+  mac_check(request.mac, events);
 
   events.board_progress(main_board, 0);
   events.board_phase(main_board, BoardPhase::cleared);
