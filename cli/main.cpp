@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
                    "list the boot loaders asking on the local network, answering none");
   rescue
       ->add_option("--devices", recover_devices,
-                   "serve every MAC of a fleet's devices file that asks within --wait")
+                   "serve every device of a devices file (as for fleet) whose boot loader asks "
+                   "within --wait")
       ->type_name("FILE")
       ->check(strict(non_empty_path));
 

@@ -5,10 +5,14 @@
 #include <cmath>
 
 #include "cli/cli_options.h"
+#include "cli/devices_plan.h"
+#include "cli/fleet_view.h"
 #include "cli/image_options.h"
 #include "cli/signals.h"
 #include "commands/boot_loader_listen.h"
+#include "commands/preflight.h"
 #include "commands/recover_command.h"
+#include "commands/recover_fleet.h"
 #include "commands/run_reason.h"
 #include "netboot/mac_text.h"
 
@@ -66,6 +70,56 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
                        exit_status::ok);
 }
 
+// --devices: every device of the file is triggered once and waited for; each one's record as it
+// ends, as `fleet` shows them (the channel boards' results stay empty).
+int recover_devices(CommandOutput& output, const CommonOptions& options,
+                    const RecoverOptions& recover) {
+  commands::RecoverFleetRequest request;
+  DevicesFileNotes notes;
+  if (std::string refused = plan_devices(*recover.devices_file, recover.main, std::nullopt, false,
+                                         request.devices, notes);
+      !refused.empty()) {
+    return output.usage_error(refused);
+  }
+  for (const commands::DevicesFileWarning& warning : notes.warnings) {
+    const std::string detail = *recover.devices_file + " " + commands::to_string(warning);
+    output.sink().check({"devices file", "warn", detail, ""});
+  }
+  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
+
+  // Once for all the devices: the boot server's ports are bound here and serve every one.
+  commands::PreflightRequest check;
+  check.main_image = request.devices.front().main_image;
+  check.local = request.local;
+  check.device = request.devices.front().address;
+  commands::Preflight preflight = commands::run_preflight(check);
+  show_warnings(preflight.checks, output.sink());
+  if (!preflight.passed()) {
+    commands::show_preflight_failure(preflight, output.events());
+    return output.finish(
+        {{"preflight", "failed"}, {"units", request.devices.size()}, {"ok", false}},
+        "recover: stopped before anything was sent", exit_status::failed);
+  }
+  preflight.main_snapshot.reset();  // each image is read once by the run, for all its devices
+  FleetView view(fleet_screen(options), request.devices, output, options.verbose, nullptr);
+  const commands::FleetSummary summary = commands::run_recover_fleet(
+      request, std::move(*preflight.boot_sockets), view, {}, &stop_request());
+  view.close();
+  const bool ok = summary.all_done();
+  return output.finish({{"units", request.devices.size()},
+                        {"done", summary.done},
+                        {"failed", summary.failed},
+                        {"not_finished", summary.stopped},
+                        {"wall_ms", summary.wall.count()},
+                        {"ok", ok}},
+                       "recover: " + std::to_string(summary.done) + " of " +
+                           std::to_string(request.devices.size()) + " main boards served, " +
+                           std::to_string(summary.failed) + " failed, " +
+                           std::to_string(summary.stopped) + " not finished",
+                       ok ? exit_status::ok : exit_status::failed);
+}
+
 }  // namespace
 
 int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
@@ -75,7 +129,10 @@ int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
     return output.usage_error("--listen answers no board: it takes no --mac, --main or --devices");
   }
   if (recover.listen) return listen(output, recover);
-  if (recover.devices_file) return output.usage_error("recover --devices is not built yet");
+  if (recover.devices_file && recover.mac) {
+    return output.usage_error("--devices names the boards itself: it takes no --mac");
+  }
+  if (recover.devices_file) return recover_devices(output, options, recover);
   if (!recover.mac) {
     return output.usage_error("--mac is needed: the MAC of the main board to recover");
   }

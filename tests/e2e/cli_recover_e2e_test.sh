@@ -2,8 +2,8 @@
 # vexa-update-cli recover against vexa-sim across two network namespaces: a board whose boot
 # loader asks is served the whole image with no command link opened (plain and --json), a MAC
 # that never asks ends after --wait with the MAC box and its reason, --listen lists no chatter
-# that is no boot loader's, and --devices (not built yet), like a missing --mac, is a usage
-# error.
+# that is no boot loader's, --devices serves the board that asks and records the one that never
+# does, and contradicting options are usage errors.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -64,6 +64,21 @@ grep -qF '"reason":"no BOOTP request came from MAC 02-00-00-00-00-09 within 1 s'
 grep -qF 'Check the MAC Address of the device!' "$work/nobody.out" || fail "nobody: no box"
 stop_sim
 
+# A devices file: the board that asks is served, the one that never asks is not finished.
+printf 'mac,device_ip,name\n%s,192.168.1.200,asks\n02-00-00-00-00-0A,192.168.1.201,silent\n' \
+  "$typed" >"$work/devices.csv"
+start_sim
+recover devices --devices "$work/devices.csv" --main "$work/VEXAmain.bin" --wait 2 --json
+[[ $status -eq 1 ]] || fail "--devices: exit $status"
+cmp "$work/VEXAmain.bin" "$work/received/main.bin" || fail "--devices: main image"
+grep '"event":"unit"' "$work/devices.out" | grep '"name":"asks"' | grep -qF '"outcome":"done"' ||
+  fail "--devices: the asking board's record"
+grep '"event":"unit"' "$work/devices.out" | grep '"name":"silent"' |
+  grep -qF '"reason":"no request from its boot loader"' || fail "--devices: the silent board's record"
+tail -n 1 "$work/devices.out" | grep -qF '"units":2,"done":1,"failed":0,"not_finished":1' ||
+  fail "--devices: result"
+stop_sim
+
 # Listening among DHCP-like chatter that is no boot loader's: nothing listed, nothing answered.
 ip netns exec "$DEVICE_NS" "$bin/vexa_bootp_chatter" 255.255.255.255 67 >"$work/chatter.log" &
 chatter=$!
@@ -80,8 +95,10 @@ recover no-mac
 grep -q -- "--mac is needed" "$work/no-mac.log" "$work/no-mac.out" || fail "no --mac: wording"
 recover listen-mac --listen --mac "$typed"
 [[ $status -eq 2 ]] || fail "--listen --mac: exit $status"
-recover devices --devices "$work/devices.csv"
-[[ $status -eq 2 ]] || fail "--devices: exit $status"
+recover devices-mac --devices "$work/devices.csv" --mac "$typed"
+[[ $status -eq 2 ]] || fail "--devices --mac: exit $status"
+recover devices-missing --devices "$work/missing.csv"
+[[ $status -eq 2 ]] || fail "--devices missing.csv: exit $status"
 recover bad-wait --mac "$typed" --wait 0
 [[ $status -eq 2 ]] || fail "--wait 0: exit $status"
 echo PASS

@@ -63,7 +63,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
-    BlockRange{Suite::recover_command, 190, 6},         // 190..195
+    BlockRange{Suite::recover_command, 190, 8},         // 190..197
     BlockRange{Suite::gui_recover, 200, 4},             // 200..203
 };
 
