@@ -19,6 +19,16 @@ struct ProgramOptions {
   double boot_timeout_seconds = 30;
 };
 
+struct RecoverOptions {
+  std::optional<netboot::MacAddress> mac;  // required unless --listen or --devices
+  std::string device_ip;
+  std::string local_ip;
+  std::optional<std::string> main;          // as typed; checked as the Browse button checks a file
+  double wait_seconds = 300;                // for the boot loader's first request
+  bool listen = false;                      // list the boot loaders that ask, answering none
+  std::optional<std::string> devices_file;  // serve every listed MAC that asks
+};
+
 struct DoctorOptions {
   std::string device_ip;
   std::string local_ip;
@@ -37,6 +47,7 @@ struct FleetOptions {
 
 int run_connect(const CommonOptions& options, const std::string& device_ip);
 int run_program(const CommonOptions& options, const ProgramOptions& program);
+int run_recover(const CommonOptions& options, const RecoverOptions& recover);
 int run_reset_ip(const CommonOptions& options, const netboot::MacAddress& mac);
 int run_doctor(const CommonOptions& options, const DoctorOptions& doctor);
 int run_fleet(const CommonOptions& options, const FleetOptions& fleet);

@@ -54,9 +54,6 @@ class FanOutSink final : public EventSink {
   void reason(std::string_view text) override {
     each([&](EventSink& sink) { sink.reason(text); });
   }
-  void finding(const Json& fields, std::string_view text) override {
-    each([&](EventSink& sink) { sink.finding(fields, text); });
-  }
   void diagnostic(std::string_view line) override {
     if (verbose_) screen_->diagnostic(line);
     if (log_) log_->diagnostic(line);

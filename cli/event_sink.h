@@ -39,9 +39,6 @@ class EventSink {
   // One observed cause of a failure, after the boxes ("no BOOTP request came from MAC ..."). The
   // JSON result carries the reasons itself, so its sink shows nothing here.
   virtual void reason(std::string_view text) { static_cast<void>(text); }
-  // One thing a command found and lists, a line each (a boot loader heard asking): `fields` are
-  // the JSON event's members, "event" first; `text` says the same to a person.
-  virtual void finding(const nlohmann::ordered_json& fields, std::string_view text) = 0;
   // Why the command line was refused, in one line.
   virtual void usage_error(std::string_view text) = 0;
   // The closing event: `fields` are its members after "event", `summary` the same for a person.

@@ -37,7 +37,6 @@ class JsonSink final : public EventSink {
            {"detail", check.detail},
            {"fix", check.fix.empty() ? Json(nullptr) : Json(check.fix)}});
   }
-  void finding(const Json& fields, std::string_view) override { write(fields); }
   void diagnostic(std::string_view line) override { text_line(printable(line)); }
   void usage_error(std::string_view text) override {
     text_line(std::string(program_prefix) + printable(text));

@@ -19,8 +19,8 @@ namespace {
 
 using namespace vexa::cli;
 
-constexpr std::array<std::string_view, 5> subcommand_names = {"connect", "program", "fleet",
-                                                              "reset-ip", "doctor"};
+constexpr std::array<std::string_view, 6> subcommand_names = {"connect", "program",  "fleet",
+                                                              "recover", "reset-ip", "doctor"};
 
 // A check that refuses with the reason `error_of` gives. It has no description of its own: the
 // option's type name (IPV4, MAC, SECONDS, FILE) says what is wanted.
@@ -71,7 +71,7 @@ TypedLine read_as_typed(int argc, char** argv) {
 // CLI11 says "A subcommand is required" for a mistyped command too; the operator is told which
 // word was not understood.
 std::string usage_text(const CLI::ParseError& error, const TypedLine& typed) {
-  const std::string commands = "connect, program, fleet, reset-ip or doctor";
+  const std::string commands = "connect, program, fleet, recover, reset-ip or doctor";
   if (typed.command.empty() && !typed.stranger.empty()) {
     return "'" + typed.stranger + "' is not a command: " + commands + " (see --help)";
   }
@@ -170,6 +170,38 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS")
       ->check(strict(boot_timeout_error));
 
+  RecoverOptions recover;
+  recover.device_ip = vexa::texts::default_device_ip;
+  recover.local_ip = vexa::texts::default_local_ip;
+  std::string recover_mac;
+  std::string recover_main;
+  std::string recover_devices;
+  std::string recover_wait = "300";
+  CLI::App* rescue = app.add_subcommand(
+      "recover",
+      "serve the main image to a main board left in its boot loader by an update "
+      "that was cut short (no command link, no channel board)");
+  add_common_options(*rescue, common);
+  rescue->add_option("--mac", recover_mac, "the main board's MAC address")
+      ->type_name("MAC")
+      ->check(mac);
+  add_address_options(*rescue, recover.device_ip, recover.local_ip, ipv4);
+  rescue->add_option("--main", recover_main, "the main board's image (at least 100000 bytes)")
+      ->type_name("FILE");
+  rescue
+      ->add_option("--wait", recover_wait,
+                   "seconds to wait for the boot loader's first request (1-3600, default 300)")
+      ->type_name("SECONDS")
+      ->check(strict(boot_timeout_error));
+  rescue->add_flag("--listen", recover.listen,
+                   "list the boot loaders asking on the local network, answering none");
+  rescue
+      ->add_option("--devices", recover_devices,
+                   "serve every device of a devices file (as for fleet) whose boot loader asks "
+                   "within --wait")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path));
+
   std::string reset_mac(vexa::texts::default_mac);
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
   add_common_options(*reset, common);
@@ -210,6 +242,13 @@ int main(int argc, char** argv) {
     if (many->count("--main") > 0) fleet.main = fleet_main;
     if (many->count("--channel") > 0) fleet.channel = fleet_channel;
     return run_fleet(common, fleet);
+  }
+  if (rescue->parsed()) {
+    if (!recover_mac.empty()) recover.mac = parse_mac_option(recover_mac);
+    if (rescue->count("--main") > 0) recover.main = recover_main;
+    if (rescue->count("--devices") > 0) recover.devices_file = recover_devices;
+    recover.wait_seconds = *parse_boot_timeout(recover_wait);
+    return run_recover(common, recover);
   }
   if (reset->parsed()) return run_reset_ip(common, *parse_mac_option(reset_mac));
   if (diagnose->parsed()) {

@@ -66,9 +66,6 @@ class PlainSink final : public EventSink {
   }
   void check(const CheckLine& check) override { print(out_, check_text(check)); }
   void reason(std::string_view text) override { print(out_, reason_line(text)); }
-  void finding(const nlohmann::ordered_json&, std::string_view text) override {
-    print(out_, std::string(text));
-  }
   void diagnostic(std::string_view line) override { print(err_, std::string(line)); }
   void usage_error(std::string_view text) override {
     print(err_, std::string(program_prefix) + std::string(text));

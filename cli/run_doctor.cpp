@@ -2,9 +2,6 @@
 #include "cli/signals.h"
 #include "commands/network_doctor.h"
 #include "link/command_link.h"
-#include "netboot/listen_for_boot_loaders.h"
-#include "platform/clock.h"
-#include "platform/host_addresses.h"
 
 namespace vexa::cli {
 namespace {
@@ -36,14 +33,16 @@ int run_doctor(const CommonOptions& options, const DoctorOptions& doctor) {
   request.mac = doctor.mac;
   const LogSink log = output.diagnostics();
   request.device_answers = [&doctor, &log] { return device_answers(doctor.device_ip, log); };
-  request.listen_for_boot_loaders = [&request](std::chrono::milliseconds wait) {
-    netboot::BootLoaderListening listening;
-    // Only the local address's interface, where the device is; every interface when no
-    // interface holds it (the doctor's checks above say so).
-    if (interface_holding(request.local)) listening.local = request.local;
-    listening.bootp_port = request.ports.bootp;
+  // Heard on the local address's interface, where the device is, with the boot server's ports
+  // as a boot would bind them (the pre-flight's checks above have let them go).
+  request.listen_for_boot_loaders = [&request, &log](std::chrono::milliseconds wait) {
+    commands::ListenRequest listening;
+    listening.local = request.local;
     listening.wait = wait;
-    return netboot::listen_for_boot_loaders(listening, system_clock(), &stop_request());
+    commands::ListenSettings settings;
+    settings.ports = request.ports;
+    settings.log = log;
+    return commands::listen_for_boot_loaders(listening, settings, &stop_request());
   };
   const std::vector<commands::Check> checks = commands::run_doctor(request);
 

@@ -1,11 +1,9 @@
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/cli_options.h"
+#include "cli/image_options.h"
 #include "cli/signals.h"
-#include "commands/image_selection.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
 
@@ -13,7 +11,6 @@ namespace vexa::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-namespace fs = std::filesystem;
 
 Json results_json(const commands::ProgramReport& report) {
   Json channels = Json::array();
@@ -36,56 +33,6 @@ Json sent_images_json(const commands::ProgramReport& report) {
   return fields;
 }
 
-const char* option_of(ImageKind kind) {
-  return kind == ImageKind::main ? "--main" : "--channel";
-}
-
-// --main and --channel are checked as the Browse buttons check a picked file, whose box the
-// display shows. Returns why the file was refused, in plain words; empty when it was taken.
-std::string take_image(ImageKind kind, const std::optional<std::string>& picked,
-                       commands::ImagePaths& images, ConsoleEvents& events) {
-  if (!picked) return "";
-  const std::string option = option_of(kind);
-  if (picked->empty()) return option + ": the file name is empty";
-  std::error_code error;
-  const fs::path path = fs::absolute(*picked, error);
-  if (error) return option + " " + *picked + ": " + error.message();
-  // The box says "File Not Found" for every file that does not open; the line says why.
-  const commands::ImageChoice choice = commands::choose_image(kind, path, images, events);
-  if (choice == commands::ChoiceOutcome::accepted) return "";
-  if (choice == commands::ChoiceOutcome::too_short) {
-    return option + " " + *picked + ": a main image holds at least " +
-           std::to_string(commands::minimum_main_image_size) + " bytes";
-  }
-  std::string why = choice.error ? choice.error.message() : "cannot be read";
-  if (choice.error == std::errc::no_such_file_or_directory && fs::exists(path, error)) {
-    why = "not a regular file";
-  }
-  return option + " " + *picked + ": " + why;
-}
-
-// The images the dialog would start with (the start-up scan of the working folder), unless the
-// options name others. Returns the usage error, empty when there is none.
-std::string choose_images(const ProgramOptions& program, commands::ImagePaths& images,
-                          ConsoleEvents& events) {
-  std::error_code error;
-  const fs::path folder = fs::current_path(error);
-  if (error) {
-    return "the working folder cannot be read (" + error.message() +
-           "): change to a folder that exists";
-  }
-  commands::startup_scan(folder, images, events);
-  for (const auto& [kind, picked] : {std::pair{ImageKind::main, &program.main},
-                                     std::pair{ImageKind::channel, &program.channel}}) {
-    std::string refused = take_image(kind, *picked, images, events);
-    if (!refused.empty()) return refused;
-  }
-  if (images.main.empty()) {
-    return "no VEXAmain*.bin in " + folder.string() + " and no --main: name the main image";
-  }
-  return "";
-}
-
 }  // namespace
 
 int run_program(const CommonOptions& options, const ProgramOptions& program) {
@@ -94,7 +41,8 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   ConsoleEvents& events = output.events();
 
   commands::ImagePaths images;
-  if (const std::string refused = choose_images(program, images, events); !refused.empty()) {
+  if (const std::string refused = choose_images(program.main, program.channel, images, events);
+      !refused.empty()) {
     return output.usage_error(refused);
   }
   const Json image_fields = {{"main_image", images.main.string()},

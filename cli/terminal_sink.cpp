@@ -44,9 +44,6 @@ class TerminalSink final : public EventSink {
   }
   void check(const CheckLine& check) override { above(out_, check_text(check)); }
   void reason(std::string_view text) override { above(out_, reason_line(text)); }
-  void finding(const nlohmann::ordered_json&, std::string_view text) override {
-    above(out_, std::string(text));
-  }
   void diagnostic(std::string_view line) override { above(err_, std::string(line)); }
   void usage_error(std::string_view text) override {
     above(err_, std::string(program_prefix) + std::string(text));

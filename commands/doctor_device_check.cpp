@@ -77,10 +77,10 @@ Check device_check(const DeviceFindings& found) {
   if (!found.heard->boot_loaders.empty()) {
     return boot_loaders_check(found, found.heard->boot_loaders);
   }
-  if (found.heard->error) {
+  if (!found.heard->listened) {
     return {check_name, Verdict::fail,
             silent + "; could not listen for a boot loader on UDP port " +
-                std::to_string(found.bootp_port) + ": " + found.heard->error.message(),
+                std::to_string(found.bootp_port) + ": " + found.heard->detail,
             look_fix};
   }
   return {check_name, Verdict::fail,

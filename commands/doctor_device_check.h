@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "commands/boot_loader_listen.h"
 #include "commands/preflight.h"
 #include "netboot/boot_trigger.h"
-#include "netboot/listen_for_boot_loaders.h"
 #include "platform/ipv4_address.h"
 
 namespace vexa::commands {
@@ -21,7 +21,7 @@ struct DeviceFindings {
   bool answers = false;
   std::optional<netboot::MacAddress> mac;  // the MAC the operator gave, if any
   // What was heard on the BOOTP port while the doctor listened; none when it did not listen.
-  std::optional<netboot::BootLoaderListenResult> heard;
+  std::optional<ListenReport> heard;
   std::uint16_t bootp_port = netboot::bootp::server_port;
   std::chrono::milliseconds wait{0};  // how long it listened
 };

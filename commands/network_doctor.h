@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/boot_loader_listen.h"
 #include "commands/preflight.h"
 #include "netboot/boot_trigger.h"
-#include "netboot/listen_for_boot_loaders.h"
 
 namespace vexa::commands {
 
@@ -27,8 +27,7 @@ struct DoctorRequest {
   // When the device does not answer: listens on the BOOTP port for `wait` and returns the boot
   // loaders heard asking for their image (a board whose update was cut short sits in its boot
   // loader and no longer answers the link). Empty to leave it out.
-  std::function<netboot::BootLoaderListenResult(std::chrono::milliseconds wait)>
-      listen_for_boot_loaders;
+  std::function<ListenReport(std::chrono::milliseconds wait)> listen_for_boot_loaders;
   // A boot loader asks every few seconds; tests shorten it.
   std::chrono::milliseconds boot_loader_wait = std::chrono::seconds(4);
 };

@@ -18,6 +18,25 @@ std::string local_link_reason(const netboot::LocalLinkLoss& loss) {
   return "this host's address left " + name + " during the boot";
 }
 
+// What a main board's failed boot showed besides a boot loader that never asked, in the order a
+// reader acts on it. `again` follows the advice to run Recover ("" after Program, " again" after
+// Recover itself).
+void add_boot_reasons(const netboot::BootReport& boot, const netboot::MacAddress& mac,
+                      std::vector<std::string>& reasons, std::string_view again) {
+  const std::string mac_text = netboot::hyphenated(mac);
+  if (boot.other_boot_loader) {
+    reasons.push_back("a boot loader with MAC " + netboot::hyphenated(*boot.other_boot_loader) +
+                      " asked: is the MAC right?");
+  }
+  if (boot.local_link_lost) reasons.push_back(local_link_reason(*boot.local_link_lost));
+  if (boot.bootp_answered) {
+    reasons.push_back(
+        "the main board is in its boot loader without a complete image; run `vexa-update-cli "
+        "recover --mac " +
+        mac_text + "`" + std::string(again));
+  }
+}
+
 }  // namespace
 
 std::optional<unsigned> command_link_silent_from(const ProgramReport& report) {
@@ -45,23 +64,25 @@ std::vector<std::string> run_reasons(const ProgramReport& report, const netboot:
     reasons.push_back("the device stopped answering on the command link from channel board " +
                       std::to_string(*board + 1) + " on");
   }
-  const netboot::BootReport& boot = report.main;
-  if (!report.main_attempted() || boot.result == netboot::BootResult::ok) return reasons;
-  const std::string mac_text = netboot::hyphenated(mac);
-  if (boot.end == netboot::BootEnd::gave_up) {
-    reasons.push_back("no BOOTP request came from MAC " + mac_text);
+  if (!report.main_attempted() || report.main.result == netboot::BootResult::ok) return reasons;
+  if (report.main.end == netboot::BootEnd::gave_up) {
+    reasons.push_back("no BOOTP request came from MAC " + netboot::hyphenated(mac));
   }
-  if (boot.other_boot_loader) {
-    reasons.push_back("a boot loader with MAC " + netboot::hyphenated(*boot.other_boot_loader) +
-                      " asked: is the MAC right?");
+  add_boot_reasons(report.main, mac, reasons, "");
+  return reasons;
+}
+
+std::vector<std::string> recover_reasons(const RecoverReport& report,
+                                         const netboot::MacAddress& mac,
+                                         std::chrono::milliseconds wait) {
+  std::vector<std::string> reasons;
+  if (report.stage != RecoverStage::served || report.ok()) return reasons;
+  if (report.boot.end == netboot::BootEnd::gave_up) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    reasons.push_back("no BOOTP request came from MAC " + netboot::hyphenated(mac) + " within " +
+                      std::to_string(seconds) + " s: is the board powered and on this network?");
   }
-  if (boot.local_link_lost) reasons.push_back(local_link_reason(*boot.local_link_lost));
-  if (boot.bootp_answered) {
-    reasons.push_back(
-        "the main board is in its boot loader without a complete image; run `vexa-update-cli "
-        "recover --mac " +
-        mac_text + "`");
-  }
+  add_boot_reasons(report.boot, mac, reasons, " again");
   return reasons;
 }
 

@@ -11,11 +11,13 @@
 //   "the main board is in its boot loader without a complete image; run
 //    `vexa-update-cli recover --mac 12-34-56-78-9A-BC`"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/program_command.h"
+#include "commands/recover_command.h"
 #include "commands/update_device.h"
 
 namespace vexa::commands {
@@ -32,6 +34,12 @@ std::vector<std::string> run_reasons(const ProgramReport& report, const netboot:
 // The same for an update; none when it stopped at the pre-flight or found no device, which their
 // own boxes and lines tell.
 std::vector<std::string> update_reasons(const UpdateReport& report, const netboot::MacAddress& mac);
+
+// The reasons of a Recover run that served no complete image; none when it stopped at the
+// pre-flight, whose box tells why. `wait` is the one the request gave for the first request.
+std::vector<std::string> recover_reasons(const RecoverReport& report,
+                                         const netboot::MacAddress& mac,
+                                         std::chrono::milliseconds wait);
 
 // The reasons in one line, apart by "; ".
 std::string joined_reasons(const std::vector<std::string>& reasons);

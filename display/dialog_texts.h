@@ -15,6 +15,7 @@ inline constexpr std::string_view about_version_line = "VEXA Firmware Update Uti
 inline constexpr std::string_view about_notice_line =
     "Copyright (C) 2026 VEXA. All rights reserved.";
 inline constexpr std::string_view about_menu_item = "&About Fennick";
+inline constexpr std::string_view recover_menu_item = "Recover Main Board...";
 inline constexpr std::string_view sockets_init_failed = "Windows sockets initialization failed.";
 
 // The caption of each board's row, by board.

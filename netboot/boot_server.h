@@ -37,6 +37,9 @@ struct BootServerConfig {
   std::filesystem::path image;
   // With no accepted BOOTP request, read request or ACK for this long, the run stops.
   std::chrono::milliseconds silence_limit = default_silence_limit;
+  // From the trigger to the boot loader's first request (see BootRules): longer only to recover
+  // a board that waits in its boot loader and asks on its own.
+  std::chrono::milliseconds first_request_wait = default_first_request_wait;
   BootPorts ports;        // the protocol's own; other values only for unprivileged tests
   ProgressSink progress;  // the main board's bar, moved as blocks are acknowledged
   LogSink log;

@@ -37,6 +37,8 @@ struct BoardRules {
   MacAddress mac{};
   Ipv4Address device;  // the address the board is to take, and the only one it is served from
   std::chrono::milliseconds silence_limit = default_silence_limit;
+  // How long its boot loader has to ask after the trigger (see BootRules).
+  std::chrono::milliseconds first_request_wait = default_first_request_wait;
 };
 
 struct SessionStep {

@@ -69,15 +69,18 @@ std::optional<BootResult> BootTransfer::result() const {
 
 BootTime BootTransfer::deadline() const {
   if (finished()) return BootTime::max();
+  // Until the boot loader is heard only the first-request wait counts; the silence limit guards
+  // the boot once it has begun.
+  if (!heard_) return triggered_at_ + rules_.first_request_wait;
   BootTime next = last_accepted_ + rules_.silence_limit;
-  if (!heard_) next = std::min(next, triggered_at_ + wait_slice);
   if (transferring()) next = std::min(next, block_sent_at_ + resend_after);
   return next;
 }
 
 BootStep BootTransfer::on_deadline(BootTime now) {
   if (finished()) return {};
-  if (!heard_ && now >= triggered_at_ + wait_slice) {
+  if (!heard_) {
+    if (now < triggered_at_ + rules_.first_request_wait) return {};
     log("no boot loader answered; boot trigger sent once more");
     BootStep step = send_trigger();
     step.result = finish(BootEnd::gave_up, BootResult::no_boot_loader).result;

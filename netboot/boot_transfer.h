@@ -9,7 +9,11 @@
 // (DHCP chatter on port 67, a stranger's ACK, a request that arrived on another interface)
 // never move one:
 //   - before the boot loader has been heard (an accepted BOOTP request or read request), the run
-//     gives up 500 ms after the trigger: the trigger goes out once more and the result is 5;
+//     gives up when the first-request wait after the trigger has passed: the trigger goes out
+//     once more and the result is 5. The wait is 500 ms for a board whose application restarts
+//     into the boot loader on the trigger; a board left in its boot loader by a cut-short update
+//     asks on its own every few seconds, so its recovery waits longer. Until the boot loader is
+//     heard only this wait counts;
 //   - a DATA block is sent again 1000 ms after it was last sent without its ACK;
 //   - the run stops (result 6) when nothing has been accepted for the silence limit.
 
@@ -36,6 +40,8 @@ inline constexpr std::chrono::milliseconds wait_slice{500};
 // time-out to the sender; the boot loader is built around this one).
 inline constexpr std::chrono::milliseconds resend_after = 2 * wait_slice;
 inline constexpr std::chrono::seconds default_silence_limit{30};
+// How long a triggered board's boot loader has to ask, unless its rules say otherwise.
+inline constexpr std::chrono::milliseconds default_first_request_wait = wait_slice;
 inline constexpr std::size_t packet_buffer_size = 700;
 
 enum class BootSocket : std::uint8_t { bootp, tftp_listen, trigger, data };
@@ -70,6 +76,8 @@ struct BootRules {
   int interface_index = 0;  // the interface that holds `local`: BOOTP is taken only there
   std::uint16_t trigger = trigger_port;  // the port the boot trigger goes to
   std::chrono::milliseconds silence_limit = default_silence_limit;
+  // From the trigger to the boot loader's first request; past it the run gives up (result 5).
+  std::chrono::milliseconds first_request_wait = default_first_request_wait;
 };
 
 class BootTransfer {

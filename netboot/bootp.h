@@ -22,7 +22,6 @@ inline constexpr std::size_t op = 0;
 inline constexpr std::size_t htype = 1;
 inline constexpr std::size_t hlen = 2;
 inline constexpr std::size_t xid = 4;
-inline constexpr std::size_t ciaddr = 12;
 inline constexpr std::size_t yiaddr = 16;
 inline constexpr std::size_t siaddr = 20;
 inline constexpr std::size_t chaddr = 28;

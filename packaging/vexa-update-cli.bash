@@ -25,10 +25,10 @@ _vexa_update_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   local common="--json -v --verbose --log -h --help --version"
-  local commands="connect program reset-ip doctor fleet"
+  local commands="connect program recover reset-ip doctor fleet"
   # Options whose value is the next word.
   local valued="--log --mac --device-ip --local-ip --main --channel --boot-timeout --devices"
-  valued+=" --jobs --report"
+  valued+=" --jobs --report --wait"
 
   case $prev in
     --main | --channel) _vexa_update_cli_files bin; return ;;
@@ -42,7 +42,7 @@ _vexa_update_cli() {
       mapfile -t COMPREPLY < <(compgen -W "$addresses" -- "$cur")
       return
       ;;
-    --mac | --device-ip | --boot-timeout | --jobs) COMPREPLY=(); return ;;
+    --mac | --device-ip | --boot-timeout | --jobs | --wait) COMPREPLY=(); return ;;
   esac
 
   # The sub-command: the first word that is neither an option nor an option's value (the common
@@ -65,6 +65,9 @@ _vexa_update_cli() {
       ;;
     connect) options="--device-ip $common" ;;
     program) options="--mac --device-ip --local-ip --main --channel --boot-timeout $common" ;;
+    recover)
+      options="--mac --device-ip --local-ip --main --wait --listen --devices $common"
+      ;;
     reset-ip) options="--mac $common" ;;
     doctor) options="--mac --device-ip --local-ip $common" ;;
     fleet)

@@ -63,6 +63,29 @@ void logRunReasons(const commands::UpdateReport& report, const netboot::MacAddre
     log("reason: " + reason + "\n");
 }
 
+void logRecoverReasons(const commands::RecoverReport& report, const netboot::MacAddress& mac,
+                       std::chrono::milliseconds wait, const LogSink& log) {
+  if (!log) return;
+  for (const std::string& reason : commands::recover_reasons(report, mac, wait))
+    log("reason: " + reason + "\n");
+}
+
+// What Recover Main Board will do, for the operator to confirm: the board is named by the MAC
+// as typed, the image by its path.
+QString recoverQuestion(const QString& mac, const std::filesystem::path& image,
+                        std::chrono::milliseconds wait) {
+  const QString shown = image.empty() ? QStringLiteral("(no MAIN FW image chosen)")
+                                      : QString::fromStdString(image.string());
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+  return QStringLiteral(
+             "Recover the main board with MAC %1?\n\n"
+             "Use this when an update was cut short and the main board stays in its boot "
+             "loader. A boot trigger is sent, then the main board's boot loader is awaited for "
+             "up to %2 seconds and served this image:\n%3\n\n"
+             "The channel boards are not touched.")
+      .arg(mac, QString::number(seconds), shown);
+}
+
 constexpr char stop_question[] = "A command is still running.\nStop it and close the program?";
 
 // A title bar with the system menu, minimise and close; no maximise, no sizing.
@@ -91,10 +114,15 @@ MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
 
   program_settings_.log = DiagnosticLog::sink(diagnostics_);
   reset_ip_settings_.log = DiagnosticLog::sink(diagnostics_);
+  recover_settings_.log = DiagnosticLog::sink(diagnostics_);
   pick_file_ = [this] { return pickImageFile(this); };
   confirm_stop_ = [this] {
     return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
                                  QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
+  confirm_recover_ = [this](const QString& question) {
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
   runner_ = std::make_unique<CommandRunner>(
@@ -138,8 +166,9 @@ void MainDialog::createControls() {
 // Qt builds the controls together with the dialog object, so the initialisation follows right
 // after them, before the dialog is first shown.
 void MainDialog::OnInitDialog() {
-  // The About item lives in the context menu and on F1 (see contextMenuEvent, keyPressEvent):
-  // window managers do not let a program extend the window menu.
+  // The About and Recover Main Board items live in the context menu, About also on F1 (see
+  // contextMenuEvent, keyPressEvent): window managers do not let a program extend the window
+  // menu.
   setWindowIcon(icon_);
   createStatusBar();
   setControlText(*control(control::device_ip_field), toQString(texts::default_device_ip));
@@ -226,6 +255,16 @@ void MainDialog::setResetIpSettings(const commands::ResetIpSettings& settings) {
   reset_ip_settings_ = settings;
 }
 
+void MainDialog::setRecoverSettings(const commands::RecoverSettings& settings,
+                                    std::chrono::milliseconds wait) {
+  recover_settings_ = settings;
+  recover_wait_ = wait;
+}
+
+void MainDialog::setRecoverConfirmation(std::function<bool(const QString&)> confirm) {
+  confirm_recover_ = std::move(confirm);
+}
+
 void MainDialog::done(int result) {
   if (!commandRunning()) {
     QDialog::done(result);
@@ -278,7 +317,10 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
 void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   const QAction* about = menu.addAction(toQString(texts::about_menu_item));
-  if (menu.exec(event->globalPos()) == about) openAboutBox();
+  const QAction* recover = menu.addAction(toQString(texts::recover_menu_item));
+  const QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == about) openAboutBox();
+  if (chosen == recover) recoverMainBoard();
 }
 
 void MainDialog::openAboutBox() {
@@ -343,6 +385,35 @@ void MainDialog::onProgramClicked() {
       settings.program.log("channel image sent: " + describe(report.program.channel_image) + "\n");
     }
     logRunReasons(report, request.mac, settings.program.log);
+  });
+}
+
+// A main board left in its boot loader by a cut-short update has no application to answer the
+// command link, so Recover needs no connection and leaves the link alone; only the MAIN row
+// moves. The fields are read here, when the operator has confirmed.
+void MainDialog::recoverMainBoard() {
+  if (commandRunning()) return;
+  const QString mac_text = toQString(display_->control_text(control::mac_field));
+  if (!confirm_recover_(recoverQuestion(mac_text, image_paths_.main, recover_wait_))) return;
+  commands::RecoverRequest request;
+  request.mac = commands::scan_mac_text(display_->control_text(control::mac_field));
+  request.device = addressOf(read_ip_field(*display_, control::device_ip_field));
+  request.local = addressOf(read_ip_field(*display_, control::local_ip_field));
+  request.main_image = image_paths_.main;
+  request.wait = recover_wait_;
+  commands::RecoverSettings settings = recover_settings_;
+  settings.preflight_checked =
+      [log = recover_settings_.log](const std::vector<commands::Check>& checks) {
+        logPreflightFailure(checks, log);
+      };
+  runCommand([request = std::move(request), settings = std::move(settings)](
+                 DisplayOperations& display, const StopRequest& stop) {
+    DialogEvents events(display);
+    const commands::RecoverReport report = commands::run_recover(request, events, settings, &stop);
+    if (report.stage == commands::RecoverStage::served && settings.log) {
+      settings.log("main image sent: " + describe(report.main_image) + "\n");
+    }
+    logRecoverReasons(report, request.mac, request.wait, settings.log);
   });
 }
 

@@ -5,7 +5,9 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QString>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "commands/device_connection.h"
 #include "commands/image_selection.h"
 #include "commands/program_command.h"
+#include "commands/recover_command.h"
 #include "commands/reset_ip_command.h"
 #include "link/command_link.h"
 #include "platform/stop_request.h"
@@ -81,6 +84,17 @@ class MainDialog final : public QDialog {
   // from, in place of the host's interfaces; the port; its log).
   void setResetIpSettings(const commands::ResetIpSettings& settings);
 
+  // Test seam: the settings Recover Main Board runs with, and how long it waits for the boot
+  // loader's first request.
+  void setRecoverSettings(const commands::RecoverSettings& settings,
+                          std::chrono::milliseconds wait = commands::default_recover_wait);
+  // Test seam: who answers the confirmation Recover Main Board asks, given its text.
+  void setRecoverConfirmation(std::function<bool(const QString&)> confirm);
+
+  // The system menu's Recover Main Board item: asks for confirmation, then serves the MAIN FW
+  // image to the main board named by the MAC field, as the main board's part of Program.
+  void recoverMainBoard();
+
   // Every way of closing ends here (Escape, Enter outside a push button, the close box).
   void done(int result) override;
 
@@ -123,6 +137,9 @@ class MainDialog final : public QDialog {
   commands::ImagePaths image_paths_;
   commands::ProgramSettings program_settings_;
   commands::ResetIpSettings reset_ip_settings_;
+  commands::RecoverSettings recover_settings_;
+  std::chrono::milliseconds recover_wait_ = commands::default_recover_wait;
+  std::function<bool(const QString&)> confirm_recover_;
   FilePicker pick_file_;
   std::function<bool()> confirm_stop_;
   bool asking_to_stop_ = false;

@@ -40,7 +40,8 @@ enum class Suite : std::uint8_t {
   sim_devices,             // tests/loopback/sim_devices_test.cpp
   fleet_command,           // tests/loopback/fleet_command_test.cpp
   sim_boot_loader,         // tests/loopback/sim_boot_loader_test.cpp
-  boot_loader_listen,      // tests/loopback/boot_loader_listen_test.cpp
+  recover_command,         // tests/loopback/recover_command_test.cpp
+  gui_recover,             // tests/gui/gui_recover_test.cpp
 };
 
 struct BlockRange {
@@ -63,8 +64,9 @@ inline constexpr std::array block_table{
     BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
-    BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
-    BlockRange{Suite::boot_loader_listen, 200, 4},      // 200..203
+  sim_boot_loader,         // tests/loopback/sim_boot_loader_test.cpp
+  recover_command,         // tests/loopback/recover_command_test.cpp
+  gui_recover,             // tests/gui/gui_recover_test.cpp
 };
 
 constexpr bool blocks_are_apart(const decltype(block_table)& table) {

@@ -72,13 +72,15 @@ std::string describe(const BootStep& step) {
 // A transfer started at time 0, driven by times in milliseconds from then.
 class Engine {
  public:
-  explicit Engine(std::size_t image_size = 100000, milliseconds silence = 30s)
-      : image_(image_size, 0x5A), transfer_(rules(silence), image_) {
+  explicit Engine(std::size_t image_size = 100000, milliseconds silence = 30s,
+                  milliseconds first_wait = default_first_request_wait)
+      : image_(image_size, 0x5A), transfer_(rules(silence, first_wait), image_) {
     last_ = describe(transfer_.start(at(0)));
   }
 
-  static BootRules rules(milliseconds silence) {
+  static BootRules rules(milliseconds silence, milliseconds first_wait) {
     BootRules rules;
+    rules.first_request_wait = first_wait;
     rules.mac = board_mac;
     rules.local = local;
     rules.device = device;
@@ -165,6 +167,47 @@ TEST(BootTransfer, TheBootLoaderHeardByBootpOrByAReadRequestEndsTheGiveUpRule) {
       EXPECT_EQ(engine.run_until(2200), std::vector<std::string>{"2100: result 6"});
     }
     EXPECT_EQ(engine.transfer().end(), BootEnd::fell_silent);
+  }
+}
+
+// A board left in its boot loader asks on its own every few seconds, so its recovery waits far
+// longer for the first request than a triggered application takes to restart: the wait, not the
+// silence limit, bounds the time before the boot loader is heard, and the silence limit takes
+// over once it has been.
+TEST(BootTransfer, TheFirstRequestWaitAloneBoundsTheTimeBeforeTheBootLoaderIsHeard) {
+  struct Row {
+    const char* name;
+    milliseconds first_wait;
+    long bootp_at;  // when the board's request comes; negative: never
+    std::vector<std::string> deadlines;
+    BootEnd end;
+  };
+  const std::vector<Row> rows{
+      {"a triggered application restarts",
+       default_first_request_wait,
+       -1,
+       {"500: trigger result 5"},
+       BootEnd::gave_up},
+      {"nobody asks within the longer wait",
+       300s,
+       -1,
+       {"300000: trigger result 5"},
+       BootEnd::gave_up},
+      {"the boot loader asks late", 300s, 299000, {"301000: result 6"}, BootEnd::fell_silent},
+      {"the boot loader asks at once", 300s, 10, {"2010: result 6"}, BootEnd::fell_silent},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Engine engine(1000, 2s, row.first_wait);
+    EXPECT_EQ(engine.transfer().deadline(), Engine::at(row.first_wait.count()));
+    // A third party's chatter long before never moves the deadline.
+    EXPECT_EQ(engine.datagram(5, BootSocket::bootp, bootp_request({1, 2, 3, 4, 5, 6})), "");
+    if (row.bootp_at >= 0) {
+      EXPECT_EQ(engine.run_until(row.bootp_at), std::vector<std::string>{});
+      EXPECT_EQ(engine.bootp(row.bootp_at), "bootp-reply");
+    }
+    EXPECT_EQ(engine.run_until(400000), row.deadlines);
+    EXPECT_EQ(engine.transfer().end(), row.end);
   }
 }
 

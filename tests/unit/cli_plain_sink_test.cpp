@@ -67,7 +67,6 @@ TEST(PlainSink, ShowsBoxesChecksAndTheResultAsLines) {
     sink.check({"device network", "warn", "10.0.0.7 is not in the network of 192.168.1.1/24",
                 "check the addresses"});
     sink.check({"boot ports", "not checked", "no local address to bind", ""});
-    sink.finding({{"event", "boot_loader"}}, "02-00-00-00-00-07  tiva  from 0.0.0.0  1 request");
     sink.diagnostic("Bytes received: 2");
     sink.result({{"ok", true}}, "program: all five boards programmed");
     sink.result({{"ok", false}}, "");
@@ -79,7 +78,6 @@ TEST(PlainSink, ShowsBoxesChecksAndTheResultAsLines) {
             "warn        device network: 10.0.0.7 is not in the network of 192.168.1.1/24; "
             "fix: check the addresses\n"
             "not checked boot ports: no local address to bind\n"
-            "02-00-00-00-00-07  tiva  from 0.0.0.0  1 request\n"
             "program: all five boards programmed\n");
 }
 

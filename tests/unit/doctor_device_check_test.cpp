@@ -17,21 +17,22 @@ constexpr netboot::MacAddress given{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
 constexpr netboot::MacAddress other{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
 constexpr netboot::MacAddress third{0x02, 0x00, 0x00, 0x00, 0x00, 0x08};
 
-netboot::BootLoaderListenResult heard(std::initializer_list<netboot::MacAddress> macs) {
-  netboot::BootLoaderListenResult result;
+ListenReport heard(std::initializer_list<netboot::MacAddress> macs) {
+  ListenReport result;
+  result.listened = true;
   for (const netboot::MacAddress& mac : macs)
-    result.boot_loaders.push_back({mac, "stellaris", Ipv4Address::any(), 2, {}, {}});
+    result.boot_loaders.push_back({mac, "stellaris", {}, 2, {}, {}});
   return result;
 }
 
 TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
-  netboot::BootLoaderListenResult refused;
-  refused.error = std::error_code(EACCES, std::system_category());
+  ListenReport refused;
+  refused.detail = "UDP port 67 (BOOTP) is held by another program";
   struct Case {
     const char* name;
     bool answers;
     std::optional<netboot::MacAddress> mac;
-    std::optional<netboot::BootLoaderListenResult> heard;
+    std::optional<ListenReport> heard;
     Verdict verdict;
     std::string detail;
     std::string fix;
@@ -48,8 +49,7 @@ TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
        look},
       {"silent, the port refused", false, given, refused, Verdict::fail,
        "no answer from 192.168.1.200 on UDP port 10; could not listen for a boot loader on UDP "
-       "port 67: " +
-           refused.error.message(),
+       "port 67: UDP port 67 (BOOTP) is held by another program",
        look},
       {"its own boot loader asks", false, given, heard({other, given}), Verdict::fail,
        "no answer on UDP port 10, but a boot loader with MAC 12-34-56-78-9A-BC is asking for its "

@@ -88,8 +88,6 @@ TEST(JsonSink, WritesOneObjectPerDisplayOperation) {
     sink->message("Program", "Code Download Successful", MessageIcon::information);
     sink->check({"link", "fail", "vx0 is down", "sudo ip link set vx0 up"});
     sink->check({"firewall", "ok", "no rule drops the boot's ports", ""});
-    sink->finding({{"event", "boot_loader"}, {"mac", "02-00-00-00-00-07"}, {"requests", 3}},
-                  "02-00-00-00-00-07  stellaris  from 0.0.0.0  3 requests");
     sink->diagnostic("Bytes received: 2");
     sink->result({{"command", "connect"}, {"found", true}}, "connect: device found");
   }
@@ -105,7 +103,6 @@ TEST(JsonSink, WritesOneObjectPerDisplayOperation) {
             "down\",\"fix\":\"sudo ip link set vx0 up\"}\n"
             "{\"event\":\"check\",\"name\":\"firewall\",\"verdict\":\"ok\",\"detail\":\"no rule "
             "drops the boot's ports\",\"fix\":null}\n"
-            "{\"event\":\"boot_loader\",\"mac\":\"02-00-00-00-00-07\",\"requests\":3}\n"
             "{\"event\":\"result\",\"command\":\"connect\",\"found\":true}\n");
   EXPECT_EQ(captured.err_text(), "Bytes received: 2\n");
 }

@@ -135,3 +135,47 @@ TEST(RunReason, AnUpdateThatNeverProgrammedHasNone) {
 
 }  // namespace
 }  // namespace vexa::commands
+
+namespace vexa::commands {
+namespace {
+
+RecoverReport recovered(netboot::BootReport boot) {
+  RecoverReport report;
+  report.stage = RecoverStage::served;
+  report.boot = std::move(boot);
+  return report;
+}
+
+// Recover words the wait it gave the boot loader, and after a boot it began and could not end,
+// says to run it again.
+TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
+  netboot::BootReport cut_short{BootResult::stopped, BootEnd::fell_silent, 0, {}};
+  cut_short.bootp_answered = true;
+  netboot::BootReport other{BootResult::no_boot_loader, BootEnd::gave_up, 0, {}};
+  other.other_boot_loader = other_mac;
+  const struct {
+    const char* title;
+    RecoverReport report;
+    std::vector<std::string> reasons;
+  } rows[] = {
+      {"served", recovered({BootResult::ok, BootEnd::last_ack, 0, {}}), {}},
+      {"pre-flight", RecoverReport{}, {}},
+      {"never asked",
+       recovered({BootResult::no_boot_loader, BootEnd::gave_up, 0, {}}),
+       {"no BOOTP request came from MAC 00-1A-B6-00-00-01 within 300 s: is the board powered and "
+        "on this network?"}},
+      {"another MAC asked",
+       recovered(other),
+       {"no BOOTP request came from MAC 00-1A-B6-00-00-01 within 300 s: is the board powered and "
+        "on this network?",
+        "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"}},
+      {"cut short again", recovered(cut_short), {in_boot_loader + " again"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    EXPECT_EQ(recover_reasons(row.report, typed_mac, default_recover_wait), row.reasons);
+  }
+}
+
+}  // namespace
+}  // namespace vexa::commands

@@ -1,0 +1,20 @@
+#pragma once
+// The images a command starts with: those the dialog would find at start-up (the scan of the
+// working folder), unless --main or --channel name others, checked as the Browse buttons check a
+// picked file.
+
+#include <optional>
+#include <string>
+
+#include "cli/console_events.h"
+#include "commands/image_selection.h"
+
+namespace vexa::cli {
+
+// Fills `images`; returns the usage error in plain words, empty when there is none. A main image
+// is required; a missing channel image is the channel boards' failure, not a usage error.
+std::string choose_images(const std::optional<std::string>& main,
+                          const std::optional<std::string>& channel, commands::ImagePaths& images,
+                          ConsoleEvents& events);
+
+}  // namespace vexa::cli

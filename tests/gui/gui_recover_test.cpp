@@ -1,0 +1,211 @@
+// The system menu's Recover Main Board against the simulated boot loader on loopback: the
+// question names the MAC and the image, a confirmed recovery moves the MAIN row alone and opens
+// no command link, a declined one sends nothing, and closing the window while it waits asks
+// first and stops it. Each test has a block of its own (see test_network.h).
+
+#include <unistd.h>
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/qt/dialog_status_bar.h"
+#include "gui_test_support.h"
+#include "sim/sim_device.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/temp_image.h"
+#include "tests/support/test_network.h"
+
+using namespace std::chrono_literals;
+using vexa::gui::MainDialog;
+using vexa::gui::testing::BoxRecorder;
+using vexa::gui::testing::controlAs;
+namespace control = vexa::control;
+using vexa::testing::Suite;
+using vexa::testing::TestNet;
+
+namespace {
+
+enum Block : int { served, declined, closing };
+
+// Long enough for a whole boot of the main image, even in a sanitizer build.
+constexpr int generous_ms = 60000;
+
+// A fresh working directory with a main image for the dialog's start-up scan; the previous
+// working directory comes back when it goes.
+class ImageFolder {
+ public:
+  explicit ImageFolder(const TestNet& net)
+      : previous_(std::filesystem::current_path()),
+        path_(std::filesystem::temp_directory_path() /
+              ("vexa-gui-recover-" + std::to_string(getpid()) + "-" + std::to_string(net.block))) {
+    std::filesystem::create_directories(path_);
+    vexa::testing::write_file(path_ / "VEXAmain.bin", main);
+    std::filesystem::current_path(path_);
+  }
+  ~ImageFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ImageFolder(const ImageFolder&) = delete;
+  ImageFolder& operator=(const ImageFolder&) = delete;
+
+  std::filesystem::path image() const { return path_ / "VEXAmain.bin"; }
+
+  const std::vector<std::uint8_t> main = vexa::testing::pattern(120000, 13);
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// The dialog in a folder with a main image, with the simulated board's addresses and the MAC
+// `mac_text` typed in its fields; never connected.
+class RecoverRig {
+ public:
+  RecoverRig(int block, const QString& mac_text = {})
+      : net(vexa::testing::test_net(Suite::gui_recover, static_cast<unsigned>(block))),
+        folder(net),
+        device(vexa::testing::sim_options(net)) {
+    dialog.setMessagePresenter(boxes.presenter());
+    vexa::commands::RecoverSettings settings;
+    settings.boot_ports = vexa::testing::boot_server_ports();
+    settings.clock = &clock;
+    settings.read_firewall = {};  // the host's firewall is not this test's to judge
+    dialog.setRecoverSettings(settings);
+    auto* mac = controlAs<QLineEdit>(dialog, control::mac_field);
+    mac->selectAll();
+    QTest::keyClicks(mac, mac_text.isEmpty() ? QString::fromStdString(net.mac_text()) : mac_text);
+    dialog.display().set_control_text(control::device_ip_field, net.device_text());
+    dialog.display().set_control_text(control::local_ip_field, net.host_text());
+    dialog.show();
+    exposed = QTest::qWaitForWindowExposed(&dialog);
+  }
+
+  int bar(unsigned board) const {
+    return controlAs<QProgressBar>(dialog, vexa::board_rows[board].progress_bar)->value();
+  }
+  QString label(unsigned board) const {
+    return controlAs<QLabel>(dialog, vexa::board_rows[board].status_label)->text();
+  }
+  bool channelRowsUntouched() const {
+    for (unsigned board = 0; board < vexa::main_board; ++board) {
+      if (bar(board) != 0 || !label(board).isEmpty()) return false;
+    }
+    return true;
+  }
+
+  TestNet net;
+  ImageFolder folder;
+  vexa::sim::SimDevice device;
+  BoxRecorder boxes;
+  vexa::testing::FakeClock clock;
+  MainDialog dialog;  // after the folder: its start-up scan looks there
+  bool exposed = false;
+};
+
+}  // namespace
+
+class RecoverTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void a_confirmed_recovery_serves_the_main_row_alone() {
+    REQUIRE_ROOT();
+    RecoverRig rig(served);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    QStringList questions;
+    rig.dialog.setRecoverConfirmation([&](const QString& question) {
+      questions << question;
+      return true;
+    });
+    rig.dialog.recoverMainBoard();
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions[0].contains(QString::fromStdString(rig.net.mac_text())));
+    QVERIFY2(questions[0].contains(QString::fromStdString(rig.dialog.imagePaths().main.string())),
+             qPrintable(questions[0]));
+    QVERIFY(rig.dialog.imagePaths().main.filename() == "VEXAmain.bin");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog.commandRunning(), generous_ms);
+    QCOMPARE(rig.label(vexa::main_board), QStringLiteral("DONE!"));
+    QCOMPARE(rig.bar(vexa::main_board), 100);
+    QCOMPARE(rig.boxes.texts(), QStringList{"Code Download Successful"});
+    QCOMPARE(rig.dialog.statusBar().paneText(0),
+             QStringLiteral("MAIN BOARD Programmed Succesfully"));
+    QVERIFY(rig.channelRowsUntouched());
+    QCOMPARE(rig.device.boot_report().image, rig.folder.main);
+    QCOMPARE(rig.device.connect_requests(), 0u);
+  }
+
+  // The item is the context menu's second, after About.
+  void a_declined_recovery_from_the_menu_sends_nothing() {
+    REQUIRE_ROOT();
+    RecoverRig rig(declined);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    int questions = 0;
+    rig.dialog.setRecoverConfirmation([&](const QString&) {
+      ++questions;
+      return false;
+    });
+    QStringList items;
+    const auto pick_recover = vexa::gui::testing::whenShown(
+        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+        [&](QWidget* popup) {
+          auto* menu = qobject_cast<QMenu*>(popup);
+          for (const QAction* action : menu->actions())
+            items << action->text();
+          QTest::keyClick(menu, Qt::Key_Down);
+          QTest::keyClick(menu, Qt::Key_Down);
+          QTest::keyClick(menu, Qt::Key_Return);
+        });
+    const QPoint inside(10, rig.dialog.height() / 2);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inside, rig.dialog.mapToGlobal(inside));
+    QApplication::sendEvent(&rig.dialog, &request);
+    QCOMPARE(items, (QStringList{"&About Fennick", "Recover Main Board..."}));
+    QCOMPARE(questions, 1);
+    QVERIFY(!rig.dialog.commandRunning());
+    QVERIFY(rig.boxes.texts().isEmpty());
+    QCOMPARE(rig.label(vexa::main_board), QString());
+    QCOMPARE(rig.device.boot_report().triggers, 0u);
+  }
+
+  void closing_while_it_waits_asks_first_and_stops_it() {
+    REQUIRE_ROOT();
+    // A MAC no simulated board has: the run waits its whole default wait for a request.
+    RecoverRig rig(closing, QStringLiteral("02-00-00-00-01-00"));
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    rig.dialog.setRecoverConfirmation([](const QString&) { return true; });
+    int stop_questions = 0;
+    rig.dialog.setStopConfirmation([&] {
+      ++stop_questions;
+      return true;
+    });
+    rig.dialog.recoverMainBoard();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.label(vexa::main_board), QStringLiteral("Updating..."),
+                              generous_ms);
+    QVERIFY(rig.dialog.commandRunning());
+    rig.dialog.close();
+    QCOMPARE(stop_questions, 1);
+    QVERIFY(rig.dialog.stopRequested());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog.isVisible(), generous_ms);
+    QVERIFY(!rig.dialog.commandRunning());
+    QVERIFY(rig.boxes.texts().isEmpty());
+    QVERIFY(rig.channelRowsUntouched());
+  }
+};
+
+QTEST_MAIN(RecoverTest)
+#include "gui_recover_test.moc"

@@ -1,0 +1,87 @@
+// Recover for a fleet on loopback: of two devices, the one whose boot loader asks is served its
+// main image and the one that never asks is not finished, each with its record. The devices use
+// this program's own blocks (see test_network.h).
+
+#include "commands/recover_fleet.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "commands/preflight.h"
+#include "netboot/boot_sockets.h"
+#include "sim/sim_device.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/temp_image.h"
+#include "tests/support/test_network.h"
+
+namespace vexa::commands {
+namespace {
+
+using namespace std::chrono_literals;
+using vexa::testing::Suite;
+using vexa::testing::test_net;
+using vexa::testing::test_port;
+
+// This file's block, after those of recover_command_test.cpp and boot_loader_listen_test.cpp.
+constexpr unsigned fleet_block = 6;
+
+class Recorder final : public FleetObserver {
+ public:
+  void unit_started(std::size_t) override {}
+  void unit_phase(std::size_t, std::string_view) override {}
+  void unit_progress(std::size_t, unsigned, unsigned) override {}
+  void unit_finished(const UnitReport& report) override { reports.push_back(report); }
+  void diagnostic(std::size_t, std::string_view) override {}
+
+  std::vector<UnitReport> reports;
+};
+
+TEST(RecoverFleet, TheBoardThatAsksIsServedAndTheSilentOneIsNotFinished) {
+  const auto net = test_net(Suite::recover_command, fleet_block);
+  sim::SimDevice sim(vexa::testing::sim_options(net));
+  ASSERT_FALSE(sim.start());
+  const std::filesystem::path image = std::filesystem::temp_directory_path() /
+                                      ("vexa-recover-fleet-" + std::to_string(getpid()) + ".bin");
+  const std::vector<std::uint8_t> bytes = vexa::testing::pattern(1000, 7);
+  vexa::testing::write_file(image, bytes);
+
+  RecoverFleetRequest request;
+  request.local = net.host();
+  request.wait = 1s;
+  request.devices = {
+      {2, "asks", net.mac(), net.device(), image, {}},
+      {3, "silent", {0x02, 0x00, 0x00, 0x00, 0x01, net.block}, {127, 0, net.block, 201}, image, {}},
+  };
+  netboot::BootSocketsFailure failure;
+  std::optional<netboot::BootSockets> sockets =
+      netboot::open_boot_sockets(net.host(), vexa::testing::boot_server_ports(), failure);
+  ASSERT_TRUE(sockets.has_value());
+  RecoverFleetSettings settings;
+  settings.trigger_port = test_port(netboot::trigger_port);
+  Recorder recorder;
+  const FleetSummary summary =
+      run_recover_fleet(request, std::move(*sockets), recorder, settings, nullptr);
+  std::filesystem::remove(image);
+
+  EXPECT_EQ(summary.done, 1u);
+  EXPECT_EQ(summary.failed, 0u);
+  EXPECT_EQ(summary.stopped, 1u);
+  ASSERT_EQ(recorder.reports.size(), 2u);
+  std::sort(recorder.reports.begin(), recorder.reports.end(),
+            [](const UnitReport& a, const UnitReport& b) { return a.unit < b.unit; });
+  const UnitReport& asks = recorder.reports[0];
+  EXPECT_EQ(asks.outcome, UnitOutcome::done);
+  EXPECT_EQ(asks.boards[main_board].result, 0u);
+  EXPECT_FALSE(asks.boards[0].result.has_value());  // no channel board is touched
+  EXPECT_EQ(asks.main_sha256.size(), 64u);
+  const UnitReport& silent = recorder.reports[1];
+  EXPECT_EQ(silent.outcome, UnitOutcome::stopped);
+  EXPECT_EQ(silent.reason, no_request_reason);
+  EXPECT_EQ(silent.boards[main_board].result, 5u);
+  EXPECT_EQ(sim.boot_report().image, bytes);
+}
+
+}  // namespace
+}  // namespace vexa::commands
