@@ -64,9 +64,9 @@ inline constexpr std::array block_table{
     BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
-  sim_boot_loader,         // tests/loopback/sim_boot_loader_test.cpp
-  recover_command,         // tests/loopback/recover_command_test.cpp
-  gui_recover,             // tests/gui/gui_recover_test.cpp
+    BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
+    BlockRange{Suite::recover_command, 210, 8},         // 210..217
+    BlockRange{Suite::gui_recover, 220, 4},             // 220..223
 };
 
 constexpr bool blocks_are_apart(const decltype(block_table)& table) {
