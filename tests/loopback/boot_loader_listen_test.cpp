@@ -1,6 +1,6 @@
 // Recover's listening mode on loopback: a boot loader that asks is listed and never answered,
-// and with nobody asking the wait ends with an empty list. The requests come from a plain socket
-// of the test, sent to the host's address on the test's own block (see test_network.h).
+// and with nobody asking the wait ends with none of its own listed. The requests come from a plain
+// socket of the test, sent to the host's address on the test's own block (see test_network.h).
 
 #include "commands/boot_loader_listen.h"
 
@@ -79,7 +79,7 @@ TEST(BootLoaderListen, ABootLoaderThatAsksIsListedAndNeverAnswered) {
   EXPECT_FALSE(ready.is_ready(0));
 }
 
-TEST(BootLoaderListen, WithNobodyAskingTheWaitEndsWithAnEmptyList) {
+TEST(BootLoaderListen, WithNobodyAskingTheWaitEndsWithNoneOfItsOwnListed) {
   const auto net = test_net(Suite::recover_command, nobody);
   ListenRequest request;
   request.local = net.host();
@@ -89,7 +89,9 @@ TEST(BootLoaderListen, WithNobodyAskingTheWaitEndsWithAnEmptyList) {
   const ListenReport report = listen_for_boot_loaders(request, settings, nullptr);
   EXPECT_TRUE(report.listened);
   EXPECT_FALSE(report.stopped);
-  EXPECT_TRUE(report.boot_loaders.empty());
+  // Boot loaders of other tests running beside this one may ask on loopback meanwhile.
+  for (const netboot::AskingBootLoader& loader : report.boot_loaders)
+    EXPECT_NE(loader.mac, net.mac());
 }
 
 }  // namespace

@@ -231,12 +231,14 @@ expect_words() {
     grep -qx -- "$word" <<<"$got" || fail "completion lacks $word; it offered: $(echo $got)"
   done
 }
-[[ $(complete_words "" | tr '\n' ' ') == "connect doctor fleet program reset-ip " ]] ||
+[[ $(complete_words "" | tr '\n' ' ') == "connect doctor fleet program recover reset-ip " ]] ||
   fail "the sub-commands offered: $(complete_words "" | tr '\n' ' ')"
 [[ $(complete_words --json pro) == program ]] || fail "--json pro does not complete to program"
 expect_words "$(complete_words program --)" --mac --device-ip --local-ip --main --channel \
   --boot-timeout --json --verbose --log --help --version
 expect_words "$(complete_words fleet --)" --devices --jobs --report --main --channel
+expect_words "$(complete_words recover --)" --mac --device-ip --local-ip --main --wait --listen \
+  --devices
 expect_words "$(complete_words doctor -)" --mac --device-ip --local-ip -v
 expect_words "$(complete_words program --main "$user/VEXAm")" "$user/VEXAmain_pkg.bin"
 
