@@ -4,7 +4,11 @@
 #  (a) a simulator started in its boot loader (its command link silent): `connect` finds no
 #      device; `recover` serves it the main image whole; then `connect` finds it;
 #  (b) `program` against a simulator whose power fails at block 40 of the main image: the run
-#      fails with the hint to recover; `recover` then brings the image in whole.
+#      fails with the hint to recover; `recover` then brings the image in whole;
+#  (c) two boards in their boot loaders: `recover --listen` lists both and answers neither, and
+#      `doctor` names the one asking instead of the silent device, and the other by its MAC;
+#  (d) `recover --devices` over three units, two boards in their boot loaders and one that never
+#      asks: two done, one not finished.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -68,3 +72,60 @@ status=0
 cmp -s "$work/VEXAmain.bin" "$work/received/main.bin" || fail "the recovered image is not whole"
 stop_sim
 echo "a power cut during program: the hint given, and recover brought the image in whole"
+
+# (c) Two boards in their boot loaders, on .200 and .201.
+device_if=$(ip -n "$DEVICE_NS" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+ip -n "$DEVICE_NS" addr add 192.168.1.201/24 dev "$device_if"
+other=02-00-00-00-00-07
+{
+  echo "name,mac,device_ip,faults"
+  echo "ours,$mac,192.168.1.200,--in-boot-loader --bootp-interval 0.5"
+  echo "other,$other,192.168.1.201,--in-boot-loader --bootp-interval 0.5 --sname tiva"
+} >"$work/sims.csv"
+rm -rf "$work/received"; mkdir "$work/received"
+ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --devices "$work/sims.csv" --out "$work/received" \
+  2>"$work/sims.log" &
+sims=$!
+at_exit "kill $sims 2>/dev/null"
+wait_for_line "$work/sims.log" "vexa-sim: ready"
+status=0
+in_host "$cli" --json recover --listen --wait 3 >"$work/listen.out" 2>"$work/listen.log" ||
+  status=$?
+[[ $status -eq 0 ]] || fail "--listen exited $status"
+listed=$(jq -r 'select(.event=="result") | .boot_loaders[] | "\(.mac) \(.server_name)"' \
+  "$work/listen.out" | sort | tr '\n' ' ')
+[[ $listed == "$other tiva $mac stellaris " ]] || fail "--listen listed: $listed"
+if grep -q "BOOTP reply from" "$work/sims.log"; then fail "--listen answered a boot loader"; fi
+status=0
+in_host "$cli" doctor --mac "$mac" >"$work/doctor.out" 2>"$work/doctor.log" || status=$?
+[[ $status -eq 1 ]] || fail "doctor exited $status"
+grep -F "a boot loader with MAC $mac is asking for its image" "$work/doctor.out" |
+  grep -qF "vexa-update-cli recover --mac $mac" || fail "doctor did not name the asking boot loader"
+status=0
+in_host "$cli" doctor --mac 12-34-56-78-9A-BD >"$work/doctor2.out" 2>&1 || status=$?
+grep -qE "boot loaders with MACs .* are asking, not 12-34-56-78-9A-BD: is the MAC right\?" \
+  "$work/doctor2.out" ||
+  fail "doctor did not name the boot loaders asking with other MACs"
+if grep -q "BOOTP reply from" "$work/sims.log"; then fail "the doctor answered a boot loader"; fi
+echo "two boot loaders asking: listed and named by the doctor, neither answered"
+
+# (d) The two boards and a third that never asks, from one devices file.
+{
+  echo "name,mac,device_ip"
+  echo "ours,$mac,192.168.1.200"
+  echo "other,$other,192.168.1.201"
+  echo "gone,02-00-00-00-00-09,192.168.1.202"
+} >"$work/units.csv"
+status=0
+(cd "$work" && timeout 60 ip netns exec "$HOST_NS" "$cli" --json recover --devices units.csv \
+  --main VEXAmain.bin --wait 5) >"$work/units.out" 2>"$work/units.log" || status=$?
+[[ $status -eq 1 ]] || fail "--devices exited $status"
+for name in ours other; do
+  cmp -s "$work/VEXAmain.bin" "$work/received/$name/main.bin" || fail "$name: main image"
+done
+jq -r 'select(.event=="unit") | "\(.name) \(.outcome)"' "$work/units.out" | sort |
+  tr '\n' ' ' | grep -qx "gone stopped other done ours done " || fail "--devices: the units' outcomes"
+tail -n 1 "$work/units.out" | grep -qF '"units":3,"done":2,"failed":0,"not_finished":1' ||
+  fail "--devices: the result"
+kill "$sims"; wait "$sims" || true
+echo "recover --devices: two boards served, the one that never asked not finished"
