@@ -88,7 +88,7 @@ class Engine {
     rules.silence_limit = silence;
     return rules;
   }
-  static BootTime at(long ms) { return BootTime{} + milliseconds(ms); }
+  static BootTime at(milliseconds::rep ms) { return BootTime{} + milliseconds(ms); }
 
   std::string datagram(long ms, BootSocket socket, const std::vector<std::uint8_t>& bytes,
                        Endpoint from = board, int interface_index = device_interface) {
