@@ -1,7 +1,8 @@
 // The system menu's Recover Main Board against the simulated boot loader on loopback: the
-// question names the MAC and the image, a confirmed recovery moves the MAIN row alone and opens
-// no command link, a declined one sends nothing, and closing the window while it waits asks
-// first and stops it. Each test has a block of its own (see test_network.h).
+// question names the MAC and the image, a confirmed recovery of a board left in its boot loader
+// moves the MAIN row alone, opens no command link and leaves the board's application running, a
+// declined one sends nothing, and closing the window while it waits asks first and stops it. Each
+// test has a block of its own (see test_network.h).
 
 #include <unistd.h>
 
@@ -69,14 +70,23 @@ class ImageFolder {
   std::filesystem::path path_;
 };
 
+// The simulated board, in its boot loader from the start when asked: its application does not
+// run, and the boot loader asks for an image on its own every 300 ms.
+vexa::sim::SimOptions board_options(const TestNet& net, bool in_boot_loader) {
+  vexa::sim::SimOptions options = vexa::testing::sim_options(net);
+  options.boot_faults.board.start_in_boot_loader = in_boot_loader;
+  options.boot_faults.board.request_interval = 300ms;
+  return options;
+}
+
 // The dialog in a folder with a main image, with the simulated board's addresses and the MAC
 // `mac_text` typed in its fields; never connected.
 class RecoverRig {
  public:
-  RecoverRig(int block, const QString& mac_text = {})
+  RecoverRig(int block, const QString& mac_text = {}, bool in_boot_loader = false)
       : net(vexa::testing::test_net(Suite::gui_recover, static_cast<unsigned>(block))),
         folder(net),
-        device(vexa::testing::sim_options(net)) {
+        device(board_options(net, in_boot_loader)) {
     dialog.setMessagePresenter(boxes.presenter());
     vexa::commands::RecoverSettings settings;
     settings.boot_ports = vexa::testing::boot_server_ports();
@@ -122,9 +132,10 @@ class RecoverTest : public QObject {
  private slots:
   void a_confirmed_recovery_serves_the_main_row_alone() {
     REQUIRE_ROOT();
-    RecoverRig rig(served);
+    RecoverRig rig(served, {}, true);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
+    QVERIFY(!rig.device.application_running());
     QStringList questions;
     rig.dialog.setRecoverConfirmation([&](const QString& question) {
       questions << question;
@@ -146,6 +157,7 @@ class RecoverTest : public QObject {
     QVERIFY(rig.channelRowsUntouched());
     QCOMPARE(rig.device.boot_report().image, rig.folder.main);
     QCOMPARE(rig.device.connect_requests(), 0u);
+    QVERIFY(rig.device.application_running());
   }
 
   // The item is the context menu's second, after About.
