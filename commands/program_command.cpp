@@ -74,14 +74,15 @@ std::shared_ptr<const ImageSnapshot> snapshot_of(const std::shared_ptr<const Ima
 
 RunImages read_images(const ProgramRequest& request, const LogSink& log, ProgramReport& report) {
   RunImages images;
-  SnapshotOutcome outcome;
+  SnapshotOutcome channel;
   images.channel = snapshot_of(request.channel_snapshot, request.channel_image,
-                               report.channel_image, log, outcome);
+                               report.channel_image, log, channel);
+  SnapshotOutcome main;
   images.main =
-      snapshot_of(request.main_snapshot, request.main_image, report.main_image, log, outcome);
+      snapshot_of(request.main_snapshot, request.main_image, report.main_image, log, main);
   if (!images.main) {
-    images.main_refused = netboot::BootReport{
-        netboot::BootResult::file_failed, netboot::boot_end_of(outcome.failure), 0, outcome.detail};
+    images.main_refused = netboot::BootReport{netboot::BootResult::file_failed,
+                                              netboot::boot_end_of(main.failure), 0, main.detail};
   }
   return images;
 }
