@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -49,9 +50,12 @@ TEST(BootLoaderListen, ABootLoaderThatAsksIsListedAndNeverAnswered) {
   ListenSettings settings;
   settings.ports = vexa::testing::boot_server_ports();
   StopRequest stop;
-  std::vector<netboot::MacAddress> heard;
+  // Boot loaders of other tests beside this one may ask on loopback too: only this board's
+  // first request ends the listening.
+  unsigned heard = 0;
   settings.heard = [&](const netboot::AskingBootLoader& loader) {
-    heard.push_back(loader.mac);
+    if (loader.mac != net.mac()) return;
+    ++heard;
     stop.raise();
   };
   // The board asks every 50 ms, at most 400 times, until it has been heard.
@@ -69,11 +73,13 @@ TEST(BootLoaderListen, ABootLoaderThatAsksIsListedAndNeverAnswered) {
   asking.join();
   EXPECT_TRUE(report.listened);
   EXPECT_TRUE(report.stopped);
-  EXPECT_EQ(heard, std::vector<netboot::MacAddress>{net.mac()});
-  ASSERT_EQ(report.boot_loaders.size(), 1u);
-  EXPECT_EQ(report.boot_loaders[0].mac, net.mac());
-  EXPECT_EQ(report.boot_loaders[0].server_name, "stellaris");
-  EXPECT_EQ(report.boot_loaders[0].from.address, net.device());
+  EXPECT_EQ(heard, 1u);
+  const auto board_entry = std::find_if(
+      report.boot_loaders.begin(), report.boot_loaders.end(),
+      [&](const netboot::AskingBootLoader& loader) { return loader.mac == net.mac(); });
+  ASSERT_NE(board_entry, report.boot_loaders.end());
+  EXPECT_EQ(board_entry->server_name, "stellaris");
+  EXPECT_EQ(board_entry->from.address, net.device());
   // Nothing came back to the board.
   const Readiness ready = wait_readable({&board}, 0ms);
   EXPECT_FALSE(ready.is_ready(0));
