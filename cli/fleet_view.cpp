@@ -219,4 +219,20 @@ void FleetView::erase_block() {
   drawn_lines_ = 0;
 }
 
+int finish_units(CommandOutput& output, const commands::FleetSummary& summary, std::size_t units,
+                 const std::string& command, const std::string& done_words) {
+  const bool ok = summary.all_done();
+  return output.finish({{"units", units},
+                        {"done", summary.done},
+                        {"failed", summary.failed},
+                        {"not_finished", summary.stopped},
+                        {"wall_ms", summary.wall.count()},
+                        {"ok", ok}},
+                       command + ": " + std::to_string(summary.done) + " of " +
+                           std::to_string(units) + " " + done_words + ", " +
+                           std::to_string(summary.failed) + " failed, " +
+                           std::to_string(summary.stopped) + " not finished",
+                       ok ? exit_status::ok : exit_status::failed);
+}
+
 }  // namespace vexa::cli

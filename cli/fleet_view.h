@@ -83,4 +83,10 @@ class FleetView final : public commands::FleetObserver {
   std::chrono::steady_clock::time_point last_redraw_{};
 };
 
+// Ends a run over many devices with its result event: the counts, and a summary line such as
+// "fleet: 7 of 8 devices updated, 1 failed, 0 not finished" for `command` "fleet" and `done_words`
+// "devices updated". Exit 0 only when every device was done.
+int finish_units(CommandOutput& output, const commands::FleetSummary& summary, std::size_t units,
+                 const std::string& command, const std::string& done_words);
+
 }  // namespace vexa::cli

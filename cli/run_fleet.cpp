@@ -72,18 +72,7 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
       request, std::move(*preflight.boot_sockets), view, settings, &stop_request());
   view.close();
 
-  const bool ok = summary.all_done();
-  return output.finish({{"units", request.devices.size()},
-                        {"done", summary.done},
-                        {"failed", summary.failed},
-                        {"not_finished", summary.stopped},
-                        {"wall_ms", summary.wall.count()},
-                        {"ok", ok}},
-                       "fleet: " + std::to_string(summary.done) + " of " +
-                           std::to_string(request.devices.size()) + " devices updated, " +
-                           std::to_string(summary.failed) + " failed, " +
-                           std::to_string(summary.stopped) + " not finished",
-                       ok ? exit_status::ok : exit_status::failed);
+  return finish_units(output, summary, request.devices.size(), "fleet", "devices updated");
 }
 
 }  // namespace vexa::cli

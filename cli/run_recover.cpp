@@ -106,18 +106,7 @@ int recover_devices(CommandOutput& output, const CommonOptions& options,
   const commands::FleetSummary summary = commands::run_recover_fleet(
       request, std::move(*preflight.boot_sockets), view, {}, &stop_request());
   view.close();
-  const bool ok = summary.all_done();
-  return output.finish({{"units", request.devices.size()},
-                        {"done", summary.done},
-                        {"failed", summary.failed},
-                        {"not_finished", summary.stopped},
-                        {"wall_ms", summary.wall.count()},
-                        {"ok", ok}},
-                       "recover: " + std::to_string(summary.done) + " of " +
-                           std::to_string(request.devices.size()) + " main boards served, " +
-                           std::to_string(summary.failed) + " failed, " +
-                           std::to_string(summary.stopped) + " not finished",
-                       ok ? exit_status::ok : exit_status::failed);
+  return finish_units(output, summary, request.devices.size(), "recover", "main boards served");
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include "commands/fleet_command.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "commands/fleet_reason.h"
 #include "commands/locked_fleet_observer.h"
 #include "commands/preflight.h"
+#include "commands/unit_pool.h"
 #include "commands/update_device.h"
 #include "link/command_link.h"
 #include "netboot/shared_boot_server.h"
@@ -62,7 +59,6 @@ class FleetRun {
   FleetSummary run();
 
  private:
-  void work();
   UnitReport update(std::size_t unit);
   void program(std::size_t unit, UnitReport& report);
   bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
@@ -80,13 +76,9 @@ class FleetRun {
   std::map<fs::path, SnapshotOutcome> main_images_;
   std::map<fs::path, SnapshotOutcome> channel_images_;
   netboot::SharedBootServer server_;
-  std::atomic<std::size_t> next_{0};
-  std::mutex summary_mutex_;
-  FleetSummary summary_;
 };
 
 FleetSummary FleetRun::run() {
-  const auto started = std::chrono::steady_clock::now();
   // Each image once, whatever the number of devices that use it.
   for (const FleetDevice& device : request_.devices) {
     if (!main_images_.contains(device.main_image)) {
@@ -97,42 +89,8 @@ FleetSummary FleetRun::run() {
     }
   }
   const unsigned jobs = std::clamp<unsigned>(request_.jobs, 1, max_fleet_jobs());
-  const std::size_t workers = std::min<std::size_t>(jobs, request_.devices.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < workers; ++i) {
-    try {
-      threads.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      break;  // the system gives no more threads: fewer devices at once
-    }
-  }
-  if (threads.empty()) work();
-  for (std::thread& thread : threads)
-    thread.join();
-  summary_.wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
-  return summary_;
-}
-
-void FleetRun::work() {
-  for (;;) {
-    const std::size_t unit = next_++;
-    if (unit >= request_.devices.size()) return;
-    const UnitReport report = update(unit);
-    observer_.unit_finished(report);
-    std::lock_guard lock(summary_mutex_);
-    switch (report.outcome) {
-      case UnitOutcome::done:
-        ++summary_.done;
-        break;
-      case UnitOutcome::failed:
-        ++summary_.failed;
-        break;
-      case UnitOutcome::stopped:
-        ++summary_.stopped;
-        break;
-    }
-  }
+  return run_units(
+      request_.devices.size(), jobs, [this](std::size_t unit) { return update(unit); }, observer_);
 }
 
 UnitReport FleetRun::update(std::size_t unit) {

@@ -1,13 +1,11 @@
 #include "commands/recover_fleet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <mutex>
-#include <thread>
 
 #include "commands/locked_fleet_observer.h"
 #include "commands/run_reason.h"
+#include "commands/unit_pool.h"
 #include "netboot/shared_boot_server.h"
 #include "platform/image_snapshot.h"
 
@@ -38,41 +36,13 @@ class RecoverFleetRun {
   }
 
   FleetSummary run() {
-    const auto started = std::chrono::steady_clock::now();
     // Every device waits at the same time, as many as the server watches at once.
-    const std::size_t workers = std::min(request_.devices.size(), netboot::max_boards_at_once);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < workers; ++i)
-      threads.emplace_back([this] { work(); });
-    for (std::thread& thread : threads)
-      thread.join();
-    summary_.wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    return summary_;
+    return run_units(
+        request_.devices.size(), netboot::max_boards_at_once,
+        [this](std::size_t unit) { return serve(unit); }, observer_);
   }
 
  private:
-  void work() {
-    for (;;) {
-      const std::size_t unit = next_++;
-      if (unit >= request_.devices.size()) return;
-      const UnitReport report = serve(unit);
-      observer_.unit_finished(report);
-      std::lock_guard lock(summary_mutex_);
-      switch (report.outcome) {
-        case UnitOutcome::done:
-          ++summary_.done;
-          break;
-        case UnitOutcome::failed:
-          ++summary_.failed;
-          break;
-        case UnitOutcome::stopped:
-          ++summary_.stopped;
-          break;
-      }
-    }
-  }
-
   UnitReport serve(std::size_t unit) {
     const FleetDevice& device = request_.devices[unit];
     UnitReport report;
@@ -140,9 +110,6 @@ class RecoverFleetRun {
   netboot::SharedBootServer server_;
   std::chrono::milliseconds silence_limit_;
   std::map<std::filesystem::path, SnapshotOutcome> images_;
-  std::atomic<std::size_t> next_{0};
-  std::mutex summary_mutex_;
-  FleetSummary summary_;
 };
 
 }  // namespace
