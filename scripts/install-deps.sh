@@ -42,6 +42,9 @@ packages=(
   # needs), GoogleTest's sources to build it for Windows, Wine to run the Windows programs and
   # tests, and zip for the Windows release.
   g++-mingw-w64-x86-64-posix googletest wine wine64 zip
+  # The desktop fonts the dialog's layout test lays the dialog out in (DejaVu Sans, Noto Sans,
+  # Cantarell, Liberation Sans): the user-interface fonts technicians' desktops use.
+  fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2
 )
 
 if [[ $# -gt 0 ]]; then

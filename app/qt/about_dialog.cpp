@@ -6,6 +6,7 @@
 
 #include "app/qt/app_icon.h"
 #include "app/qt/control_factory.h"
+#include "app/qt/control_fit.h"
 #include "app/qt/dialog_template.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/qt_text.h"
@@ -47,6 +48,9 @@ AboutDialog::AboutDialog(QWidget* parent, const std::filesystem::path& log_file)
   log_field_->setCursorPosition(0);
   log_field_->setToolTip(file);
   log_field_->setAccessibleName(QStringLiteral("Diagnostic log"));
+  // The notice's box runs past the dialog's edge; the part inside it must hold the text, as must
+  // every other box in the desktop's font.
+  growToTexts(controls_, units.x(1));
 }
 
 }  // namespace vexa::gui

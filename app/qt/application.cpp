@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include "app/qt/main_dialog.h"
 #include "app/qt/qt_text.h"
@@ -22,6 +23,8 @@ Application::Application(DiagnosticSettings diagnostics)
     : presenter_(showMessageBox), diagnostics_(std::move(diagnostics)) {}
 
 bool Application::InitInstance() {
+  // Wayland desktops tie the window to the menu entry (and its icon) of this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vexa-update"));
   sockets_ = SocketLibrary::start();
   if (!sockets_) {
     presenter_(nullptr, MessageRequest{toQString(texts::sockets_init_failed), programName(),

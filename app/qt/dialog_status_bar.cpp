@@ -3,12 +3,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 namespace vexa::gui {
 
 namespace {
 
-const QColor bar_background(180, 180, 180);
 constexpr int top_border = 2;   // the two lines along the top edge
 constexpr int pane_gap = 2;     // between the panes
 constexpr int pane_margin = 2;  // a pane's frame and the space around its text, above and below
@@ -19,9 +19,8 @@ DialogStatusBar::DialogStatusBar(QWidget* dialog) : QStatusBar(dialog) {
   setObjectName(QStringLiteral("statusBar"));
   setSizeGripEnabled(false);  // the dialog has no sizing border
   setAccessibleName(QStringLiteral("Status"));
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, bar_background);
-  setPalette(colours);
+  // The theme's window colour and text, so the panes read in light and dark themes alike.
+  setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   for (std::size_t i = 0; i < panes_.size(); ++i) {
     auto* pane = new QLabel(this);
@@ -64,6 +63,15 @@ QLabel* DialogStatusBar::pane(int index) const {
   return panes_.at(static_cast<std::size_t>(index));
 }
 
+int DialogStatusBar::timePaneWidth() const {
+  const QLabel* time = panes_[1];
+  const QFontMetrics metrics(time->font());
+  const int text = metrics.horizontalAdvance(QStringLiteral("TTD 000.000 sec"));
+  const int indent = std::max(time->indent(), 0);
+  return std::max(pane1_reserve,
+                  text + 2 * (time->frameWidth() + indent) + pane_gap + metrics.averageCharWidth());
+}
+
 void DialogStatusBar::paintEvent(QPaintEvent* event) {
   QStatusBar::paintEvent(event);
   QPainter painter(this);
@@ -77,10 +85,10 @@ void DialogStatusBar::resizeEvent(QResizeEvent* event) {
   QStatusBar::resizeEvent(event);
   const int top = top_border;
   const int pane_height = height() - top - 1;
-  const int first_width = width() - pane1_reserve;
+  const int first_width = width() - timePaneWidth();
   panes_[0]->setGeometry(0, top, first_width, pane_height);
   const int second_left = first_width + pane_gap;
-  // Pane 1 runs to the edge: its hundred pixels must hold "TTD 000.000 sec".
+  // Pane 1 runs to the edge and holds "TTD 000.000 sec" whole.
   panes_[1]->setGeometry(second_left, top, width() - second_left, pane_height);
 }
 

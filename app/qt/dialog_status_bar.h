@@ -5,8 +5,10 @@
 //
 // A QStatusBar, so that screen readers and other accessibility tools know it by its role
 // ("status bar") and read each pane's text. The panes are placed by hand rather than by the
-// bar's own layout, whose margins and spacing depend on the style: pane 0 must be exactly 100
-// pixels narrower than the dialog.
+// bar's own layout, whose margins and spacing depend on the style: pane 0 is 100 pixels narrower
+// than the dialog, or more where the desktop's font needs more for the time.
+//
+// Its colours are the theme's (window colour and text), never fixed ones.
 
 #include <QStatusBar>
 #include <QString>
@@ -21,7 +23,7 @@ class DialogStatusBar final : public QStatusBar {
 
  public:
   static constexpr int pane_count = 2;
-  // Pane 0 is this much narrower than the client area; pane 1 takes what is left.
+  // Pane 0 is at least this much narrower than the client area; pane 1 takes what is left.
   static constexpr int pane1_reserve = 100;
 
   explicit DialogStatusBar(QWidget* dialog);
@@ -33,6 +35,8 @@ class DialogStatusBar final : public QStatusBar {
   void setPaneText(int pane, const QString& text);
   QString paneText(int pane) const;
   QLabel* pane(int index) const;
+  // What pane 0 leaves to pane 1: pane1_reserve, or what its font needs for the time.
+  int timePaneWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

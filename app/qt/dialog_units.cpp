@@ -27,9 +27,7 @@ int average_width_of(const QFont& font) {
 }  // namespace
 
 QFont dialogFont() {
-  QFont font = QApplication::font();
-  font.setPointSize(8);
-  return font;
+  return QApplication::font();
 }
 
 DialogUnits::DialogUnits(const QFont& font)

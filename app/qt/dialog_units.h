@@ -10,7 +10,9 @@
 
 namespace vexa::gui {
 
-// The dialogs' font: 8 points of the application's default family.
+// The dialogs' font: the desktop's user-interface font, its family and its size, as the platform
+// theme hands it to the application. The dialog units follow it, so a technician who sets a
+// larger font gets a larger dialog.
 QFont dialogFont();
 
 class DialogUnits {

@@ -1,11 +1,14 @@
 #include "app/qt/ip_address_edit.h"
 
+#include <QEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 namespace vexa::gui {
@@ -14,6 +17,14 @@ namespace {
 
 constexpr int last_octet = 3;
 constexpr int max_octet = 255;
+constexpr int octet_count = 4;
+// Between the frame and the octets, so that an octet's edge never lands on the frame's pixels
+// when a fractional scale rounds both.
+constexpr int frame_clearance = 1;
+// A borderless line edit keeps this much between its edges and its text, and one pixel for the
+// cursor.
+constexpr int octet_text_margin = 2;
+constexpr int cursor_width = 1;
 
 int octetValue(const QString& text) {
   bool ok = false;
@@ -23,10 +34,8 @@ int octetValue(const QString& text) {
 
 }  // namespace
 
-IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
-  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent) {
   setBackgroundRole(QPalette::Base);
-  setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
 
   const auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), this);
@@ -49,12 +58,30 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
       if (octet->text().isEmpty()) octet->setText(QStringLiteral("0"));
     });
     octets_.at(static_cast<std::size_t>(i)) = octet;
-    if (i < last_octet) {
-      auto* dot = new QLabel(QStringLiteral("."), this);
-      dot->setAlignment(Qt::AlignCenter);
-      dots_.at(static_cast<std::size_t>(i)) = dot;
-    }
   }
+}
+
+void IpAddressEdit::setAccessibleFieldName(const QString& name) {
+  setAccessibleName(name);
+  for (int i = 0; i <= last_octet; ++i) {
+    octetField(i)->setAccessibleName(
+        QStringLiteral("%1, part %2 of %3").arg(name).arg(i + 1).arg(octet_count));
+  }
+}
+
+int IpAddressEdit::frameWidth() const {
+  return style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+}
+
+int IpAddressEdit::dotWidth() const {
+  return fontMetrics().horizontalAdvance(QLatin1Char('.')) + 2;
+}
+
+int IpAddressEdit::widthNeeded() const {
+  const QFontMetrics metrics = octets_.front()->fontMetrics();
+  const int octet =
+      metrics.horizontalAdvance(QStringLiteral("255")) + 2 * octet_text_margin + cursor_width;
+  return 2 * (frameWidth() + frame_clearance) + octet_count * octet + last_octet * dotWidth();
 }
 
 QString IpAddressEdit::text() const {
@@ -133,7 +160,10 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
   if (index >= 0 && event->type() == QEvent::KeyPress) {
     if (handleOctetKey(index, *static_cast<QKeyEvent*>(event))) return true;
   }
-  return QFrame::eventFilter(watched, event);
+  if (index >= 0 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    update();  // the frame shows where the focus is
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool IpAddressEdit::focusNextPrevChild(bool next) {
@@ -155,19 +185,54 @@ bool IpAddressEdit::focusNextPrevChild(bool next) {
 }
 
 void IpAddressEdit::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  const QRect area = contentsRect();
-  const int dot_width = fontMetrics().horizontalAdvance(QLatin1Char('.')) + 2;
-  const int octet_width = std::max(0, (area.width() - 3 * dot_width) / 4);
+  QWidget::resizeEvent(event);
+  placeOctets();
+}
+
+void IpAddressEdit::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) placeOctets();
+}
+
+void IpAddressEdit::placeOctets() {
+  const int inset = frameWidth() + frame_clearance;
+  const QRect area = rect().adjusted(inset, inset, -inset, -inset);
+  const int dot_width = dotWidth();
+  const int octet_width = std::max(0, (area.width() - last_octet * dot_width) / octet_count);
+  // What the octets leave over is shared out from the left, so the field is filled to its edge.
+  int spare = std::max(0, area.width() - last_octet * dot_width - octet_count * octet_width);
   int x = area.left();
   for (std::size_t i = 0; i < octets_.size(); ++i) {
-    octets_[i]->setGeometry(x, area.top(), octet_width, area.height());
-    x += octet_width;
+    const int width = octet_width + (spare > 0 ? 1 : 0);
+    if (spare > 0) --spare;
+    octets_[i]->setGeometry(x, area.top(), width, area.height());
+    x += width;
     if (i < dots_.size()) {
-      dots_[i]->setGeometry(x, area.top(), dot_width, area.height());
+      dots_[i] = QRect(x, area.top(), dot_width, area.height());
       x += dot_width;
     }
   }
+  update();
+}
+
+// The frame and background of a line edit, then the dots, in the colours of the octets' text.
+void IpAddressEdit::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionFrame panel;
+  panel.initFrom(this);
+  panel.rect = rect();
+  panel.lineWidth = frameWidth();
+  panel.midLineWidth = 0;
+  panel.state |= QStyle::State_Sunken;
+  if (std::any_of(octets_.begin(), octets_.end(),
+                  [](const QLineEdit* octet) { return octet->hasFocus(); })) {
+    panel.state |= QStyle::State_HasFocus;
+  }
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+  for (const QRect& dot : dots_)
+    painter.drawText(dot, Qt::AlignCenter, QStringLiteral("."));
 }
 
 }  // namespace vexa::gui

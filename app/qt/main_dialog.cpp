@@ -3,21 +3,25 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/connect_controls.h"
 #include "app/control_ids.h"
 #include "app/dialog_events.h"
 #include "app/qt/about_dialog.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/command_runner.h"
 #include "app/qt/control_factory.h"
+#include "app/qt/control_fit.h"
 #include "app/qt/control_text.h"
 #include "app/qt/dialog_status_bar.h"
 #include "app/qt/dialog_template.h"
 #include "app/qt/image_file_picker.h"
+#include "app/qt/ip_address_edit.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
 #include "commands/mac_check.h"
@@ -33,10 +37,36 @@ namespace {
 // The window id the status bar has among the dialog's children.
 constexpr int status_bar_id = 59393;
 
-// Flat bars: a light grey trough, the chunk in the system highlight colour.
+// Flat bars in the theme's colours: the trough a field's background, the chunk the selection
+// colour, so they read in light and dark themes alike.
 constexpr char progress_style[] =
-    "QProgressBar { background-color: rgb(220, 220, 220); border: 1px solid palette(dark); }"
+    "QProgressBar { background-color: palette(base); border: 1px solid palette(mid); }"
     "QProgressBar::chunk { background-color: palette(highlight); }";
+
+// What a board's status label may come to show: its boxes are made wide enough for the widest.
+const QStringList board_statuses{QStringLiteral("NOT FOUND"),   QStringLiteral("Updating..."),
+                                 QStringLiteral("DONE!"),       QStringLiteral("BRD_TIMEOUT"),
+                                 QStringLiteral("ERR_DNLD103"), QStringLiteral("ERR_PGM02"),
+                                 QStringLiteral("ERROR")};
+
+// Each input and its label, for assistive technology: the field is known by the label's text.
+struct FieldName {
+  int id;
+  std::string_view label;
+};
+constexpr std::array<FieldName, 5> field_names{{
+    {control::mac_field, "MAC Address"},
+    {control::local_ip_field, "Local IP Address"},
+    {control::device_ip_field, "Device IP Address"},
+    {control::channels_fw_field, "CHANNELS FW"},
+    {control::main_fw_field, "MAIN FW"},
+}};
+
+// The two Browse buttons read alike; their descriptions tell them apart.
+constexpr std::array<FieldName, 2> browse_descriptions{{
+    {control::browse_channel, "Picks the channel image"},
+    {control::browse_main, "Picks the main image"},
+}};
 
 // The fields always hold four numbers; a text that is no address is handed on as 0.0.0.0, as
 // the Program command itself does.
@@ -111,6 +141,7 @@ MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
   setFixedSize(units_.size(layout.width, layout.height));
   createControls();
   OnInitDialog();
+  fitControls();
 
   program_settings_.log = DiagnosticLog::sink(diagnostics_);
   reset_ip_settings_.log = DiagnosticLog::sink(diagnostics_);
@@ -175,9 +206,54 @@ void MainDialog::OnInitDialog() {
   setControlText(*control(control::local_ip_field), toQString(texts::default_local_ip));
   setControlText(*control(control::mac_field), toQString(texts::default_mac));
   initBoardRows();
+  nameControls();
+  // The paths Program uses are chosen by the scan and the Browse buttons only; the fields show
+  // them, to read and copy, and take no typing.
+  for (const int id : {control::main_fw_field, control::channels_fw_field})
+    qobject_cast<QLineEdit*>(control(id))->setReadOnly(true);
   createDisplay();
   runStartupScan();
   control(control::mac_field)->setFocus();
+}
+
+// Boxes whose text is wider in the desktop's font than the template allowed for grow into the
+// free space beside them. The Connect button may come to show its other captions.
+void MainDialog::fitControls() {
+  QStringList captions;
+  for (const ConnectOutcome outcome :
+       {ConnectOutcome::connected, ConnectOutcome::no_device, ConnectOutcome::disconnected}) {
+    captions << toQString(controls_after(outcome).connect_caption);
+  }
+  control(control::connect_button)->setProperty(shown_texts_property, captions);
+  for (QLabel* label : labels_)
+    label->setProperty(shown_texts_property, board_statuses);
+  growToTexts(controls_, units_.x(1));
+}
+
+// Each field and bar takes the text of the label beside it as its name, and the label points at
+// it (Qt reports a label's buddy as the control it labels).
+void MainDialog::nameControls() {
+  const auto labelled = [this](const QString& text) -> QLabel* {
+    for (QWidget* widget : controls_) {
+      auto* label = qobject_cast<QLabel*>(widget);
+      if (label != nullptr && label->text() == text) return label;
+    }
+    return nullptr;
+  };
+  const auto name = [&](QWidget* field, const QString& text) {
+    if (auto* address = qobject_cast<IpAddressEdit*>(field)) {
+      address->setAccessibleFieldName(text);
+    } else {
+      field->setAccessibleName(text);
+    }
+    if (QLabel* label = labelled(text)) label->setBuddy(field);
+  };
+  for (const FieldName& field : field_names)
+    name(control(field.id), toQString(field.label));
+  for (std::size_t board = 0; board < board_count; ++board)
+    name(bars_[board], toQString(board_rows[board].caption));
+  for (const FieldName& button : browse_descriptions)
+    control(button.id)->setAccessibleDescription(toQString(button.label));
 }
 
 void MainDialog::createStatusBar() {

@@ -57,8 +57,8 @@ class MainDialog final : public QDialog {
   const DialogUnits& dialogUnits() const { return units_; }
 
   DisplayOperations& display();
-  // The firmware images that Program writes: filled by the start-up scan and the Browse buttons,
-  // never by what is typed into the MAIN FW and CHANNELS FW fields.
+  // The firmware images that Program writes: filled by the start-up scan and the Browse buttons
+  // only. The MAIN FW and CHANNELS FW fields show them and take no typing.
   const commands::ImagePaths& imagePaths() const { return image_paths_; }
   link::CommandLink& commandLink() { return link_; }
   // Where the diagnostic lines go; empty when they are kept nowhere. The About box names it.
@@ -107,6 +107,8 @@ class MainDialog final : public QDialog {
   void OnInitDialog();
   void createStatusBar();
   void initBoardRows();
+  void nameControls();
+  void fitControls();
   void createDisplay();
   void runStartupScan();
   void connectButtons();

@@ -43,7 +43,11 @@ class AboutDlgTest : public QObject {
     QCOMPARE(version->geometry(), unitsToPixels(42, 14, 167, 8));
     const auto* notice = qobject_cast<QLabel*>(about.controls()[2]);
     QCOMPARE(notice->text(), vexa::gui::toQString(vexa::texts::about_notice_line));
-    QCOMPARE(notice->geometry(), unitsToPixels(42, 26, 230, 8));
+    // The notice's box runs past the dialog's edge; it ends just inside it.
+    const QRect notice_box = unitsToPixels(42, 26, 230, 8);
+    const int edge = about.width() - DialogUnits(vexa::gui::dialogFont()).x(1);
+    QCOMPARE(notice->geometry(),
+             QRect(notice_box.x(), notice_box.y(), edge - notice_box.x(), notice_box.height()));
 
     const auto* ok = qobject_cast<QPushButton*>(about.controls()[3]);
     QVERIFY(ok != nullptr);

@@ -64,7 +64,7 @@ class DisplayTest : public QObject {
     QCOMPARE(bar->value(), value);
 
     const QColor chunk = bar->palette().color(QPalette::Highlight);
-    const QColor trough(220, 220, 220);
+    const QColor trough = bar->palette().color(QPalette::Base);
     QCOMPARE(pixelAt(*bar, 3), left_filled ? chunk : trough);
     QCOMPARE(pixelAt(*bar, bar->width() - 4), right_filled ? chunk : trough);
   }

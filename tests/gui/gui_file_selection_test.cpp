@@ -226,14 +226,22 @@ class FileSelectionTest : public QObject {
     started.dialog().setFilePicker([&] { return std::optional<fs::path>(picked); });
     started.click(browse_main);
 
+    // The fields are read-only: their text can be selected (and copied), but what is typed,
+    // deleted or pasted changes neither the text nor the path.
     for (const int id : {main_field, channel_field}) {
       auto* field = controlAs<QLineEdit>(started.dialog(), id);
+      const QString before = field->text();
+      QVERIFY(field->isReadOnly());
       field->setFocus();
       field->selectAll();
+      QVERIFY(field->hasSelectedText());
       QTest::keyClick(field, Qt::Key_Delete);
       QTest::keyClicks(field, "elsewhere.bin");
-      QCOMPARE(field->text(), QStringLiteral("elsewhere.bin"));
+      QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(field->text(), before);
     }
+    QCOMPARE(started.fieldText(main_field), shown(picked));
+    QCOMPARE(started.fieldText(channel_field), started.inFolder("VEXAchan_old.bin"));
 
     QCOMPARE(started.mainPath(), shown(picked));
     QCOMPARE(started.channelPath(), QStringLiteral("VEXAchan_old.bin"));

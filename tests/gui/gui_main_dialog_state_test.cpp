@@ -204,10 +204,13 @@ class MainDialogStateTest : public QObject {
     const DialogStatusBar& bar = dialog.statusBar();
     QCOMPARE(bar.geometry().bottom(), dialog.height() - 1);
     QCOMPARE(bar.width(), dialog.width());
-    QCOMPARE(bar.pane(0)->width(), dialog.width() - 100);
+    // A hundred pixels for the time, or what the font needs for it.
+    QVERIFY(bar.timePaneWidth() >= DialogStatusBar::pane1_reserve);
+    QCOMPARE(bar.pane(0)->width(), dialog.width() - bar.timePaneWidth());
     QVERIFY(bar.pane(1)->geometry().left() > bar.pane(0)->geometry().right());
     QVERIFY(bar.width() - bar.pane(1)->geometry().right() <= 3);
-    QCOMPARE(bar.palette().color(QPalette::Window), QColor(180, 180, 180));
+    // The theme's colours, not fixed ones.
+    QCOMPARE(bar.palette().color(QPalette::Window), dialog.palette().color(QPalette::Window));
     for (const QWidget* control : dialog.controls()) {
       QVERIFY2(control->geometry().bottom() < bar.geometry().top(),
                qPrintable(control->objectName()));
