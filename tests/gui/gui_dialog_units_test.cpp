@@ -1,5 +1,6 @@
 // Dialog units to pixels, checked with the base units of the classic 8-point dialog font
-// (average character width 6, height 13), where the results are known from Windows.
+// (average character width 6, height 13), where the results are known from Windows; and the
+// font they are taken from, the desktop's.
 
 #include <QtTest>
 
@@ -34,6 +35,17 @@ class DialogUnitsTest : public QObject {
     const DialogUnits units(6, 13);
     // "Connect Device": 285, 55, 86 x 14.
     QCOMPARE(units.rect(285, 55, 86, 14), QRect(428, 89, 129, 23));
+  }
+
+  // The dialogs take the desktop's font as it is, family and size, rather than a fixed size.
+  void the_dialog_font_is_the_desktops() {
+    const QFont before = QApplication::font();
+    const QFont desktop(QStringLiteral("DejaVu Sans"), 14);
+    QApplication::setFont(desktop);
+    const QFont font = vexa::gui::dialogFont();
+    QApplication::setFont(before);
+    QCOMPARE(font.family(), desktop.family());
+    QCOMPARE(font.pointSize(), 14);
   }
 
   void follows_the_font() {
