@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the dialog after a Program run against the simulated device on
+# loopback: docs/dialog-light.png (light theme, scale 100 %) and docs/dialog-dark.png (dark theme,
+# scale 150 %), on Qt's offscreen platform, in Noto Sans 10 pt, a common desktop font.
+# Needs root (the dialog talks to the device's command port, 10) and a build with the dialog.
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cmake --build "$build" --target dialog_screenshot
+tool=$build/bin/dialog_screenshot
+
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export QT_QPA_PLATFORM=offscreen XDG_STATE_HOME=$state
+font=(--font "Noto Sans" --points 10)
+QT_SCALE_FACTOR=1 "$tool" "$root/docs/dialog-light.png" "${font[@]}"
+QT_SCALE_FACTOR=1.5 "$tool" "$root/docs/dialog-dark.png" --dark "${font[@]}"
+echo "screenshots: docs/dialog-light.png docs/dialog-dark.png"
