@@ -28,7 +28,8 @@ namespace {
 
 const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"),
                            QStringLiteral("Cantarell"), QStringLiteral("Liberation Sans")};
-constexpr std::array point_sizes{8, 14};
+// The ends of the range technicians use, and the common desktops' defaults between them.
+constexpr std::array point_sizes{8, 10, 11, 14};
 // A line edit's own space between its frame and its text, and the cursor's pixel.
 constexpr int line_edit_margin = 2;
 
