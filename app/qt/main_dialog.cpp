@@ -44,10 +44,11 @@ constexpr char progress_style[] =
     "QProgressBar::chunk { background-color: palette(highlight); }";
 
 // What a board's status label may come to show: its boxes are made wide enough for the widest.
-const QStringList board_statuses{QStringLiteral("NOT FOUND"),   QStringLiteral("Updating..."),
-                                 QStringLiteral("DONE!"),       QStringLiteral("BRD_TIMEOUT"),
-                                 QStringLiteral("ERR_DNLD103"), QStringLiteral("ERR_PGM02"),
-                                 QStringLiteral("ERROR")};
+QStringList boardStatuses() {
+  return {QStringLiteral("NOT FOUND"),   QStringLiteral("Updating..."), QStringLiteral("DONE!"),
+          QStringLiteral("BRD_TIMEOUT"), QStringLiteral("ERR_DNLD103"), QStringLiteral("ERR_PGM02"),
+          QStringLiteral("ERROR")};
+}
 
 // Each input and its label, for assistive technology: the field is known by the label's text.
 struct FieldName {
@@ -226,7 +227,7 @@ void MainDialog::fitControls() {
   }
   control(control::connect_button)->setProperty(shown_texts_property, captions);
   for (QLabel* label : labels_)
-    label->setProperty(shown_texts_property, board_statuses);
+    label->setProperty(shown_texts_property, boardStatuses());
   growToTexts(controls_, units_.x(1));
 }
 
