@@ -1,5 +1,5 @@
-// Start-up: the socket library first, then the main dialog shown modally; without sockets, a
-// warning and no dialog.
+// Start-up: the socket library first, then the main dialog shown modally, its window tied to the
+// desktop entry; without sockets, a warning and no dialog.
 
 #include <QFileInfo>
 #include <QtTest>
@@ -51,16 +51,20 @@ class AppStartTest : public QObject {
     const int references_before = SocketLibrary::references();
     int references_while_shown = -1;
     QString caption;
+    QString desktop_file;
     const auto close_dialog =
         whenShown([] { return qobject_cast<MainDialog*>(QApplication::activeModalWidget()); },
                   [&](QWidget* dialog) {
                     references_while_shown = SocketLibrary::references();
                     caption = dialog->windowTitle();
+                    desktop_file = QGuiApplication::desktopFileName();
                     QTest::keyClick(dialog, Qt::Key_Escape);
                   });
 
     QVERIFY(program.InitInstance());  // returns once the dialog has closed
     QCOMPARE(caption, QStringLiteral("VEXA Firmware Update Utility v2.0"));
+    // Wayland desktops find the window's menu entry and icon by this name.
+    QCOMPARE(desktop_file, QStringLiteral("vexa-update"));
     QCOMPARE(references_while_shown, references_before + 1);
     QVERIFY(boxes.boxes().empty());
   }
