@@ -175,7 +175,7 @@ class DesktopFitTest : public QObject {
     QFETCH(QString, family);
     QFETCH(int, points);
     QVERIFY(useFont(family, points));
-    const AboutDialog about(nullptr, "/var/tmp/state/vexa-update/diagnostic.log");
+    const AboutDialog about(nullptr, "state/vexa-update/vexa-update.log");
     std::vector<const QWidget*> all(about.controls().begin(), about.controls().end());
     for (const QWidget* control : all) {
       // The log's path scrolls in its field, which shows whole only one line of it.
