@@ -42,6 +42,7 @@ enum class Suite : std::uint8_t {
   sim_boot_loader,         // tests/loopback/sim_boot_loader_test.cpp
   recover_command,         // tests/loopback/recover_command_test.cpp
   gui_recover,             // tests/gui/gui_recover_test.cpp
+  gui_fleet_window,        // tests/gui/gui_fleet_window_test.cpp
 };
 
 struct BlockRange {
@@ -67,6 +68,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
     BlockRange{Suite::recover_command, 210, 8},         // 210..217
     BlockRange{Suite::gui_recover, 220, 4},             // 220..223
+    BlockRange{Suite::gui_fleet_window, 240, 10},       // 240..249
 };
 
 constexpr bool blocks_are_apart(const decltype(block_table)& table) {

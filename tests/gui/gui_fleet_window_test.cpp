@@ -1,0 +1,265 @@
+// The fleet window against six simulated devices on loopback, played from the window's own
+// devices file as `vexa-sim --devices` plays it, one of them refusing a channel board: a whole
+// run, then a run stopped in the middle, each unit reported in the table and in the report file;
+// and devices files the window refuses, by their line. The devices have blocks of their own (see
+// test_network.h), since the BOOTP ports are shared with the loopback tests running alongside.
+
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/qt/fleet_table_model.h"
+#include "app/qt/fleet_window.h"
+#include "app/qt/qt_text.h"
+#include "link/command_frame.h"
+#include "sim/device_table.h"
+#include "sim/sim_device.h"
+#include "tests/support/sim_fixture.h"
+#include "tests/support/temp_image.h"
+#include "tests/support/test_network.h"
+
+using vexa::commands::UnitOutcome;
+using vexa::gui::FleetTableModel;
+using vexa::gui::FleetWindow;
+using vexa::testing::Suite;
+using vexa::testing::test_net;
+using vexa::testing::TestNet;
+
+namespace {
+
+constexpr unsigned unit_count = 6;
+constexpr int refusing_unit = 3;
+// Long enough for a whole fleet with the devices' real one-second pauses, even under sanitizers.
+constexpr int generous_ms = 90000;
+
+// A folder of its own with the two images and the devices file, removed with the rig.
+class Folder {
+ public:
+  explicit Folder(const std::string& name)
+      : path_(std::filesystem::temp_directory_path() /
+              ("vexa-gui-fleet-" + name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  std::filesystem::path file(const std::string& name, const std::string& text) const {
+    const std::filesystem::path path = path_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A CSV line split into its fields (RFC 4180 quoting), without its CRLF.
+QStringList csvFields(const std::string& line) {
+  QStringList fields(QString{});
+  bool quoted = false;
+  std::string field;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      field += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.back() = QString::fromStdString(field);
+      fields << QString{};
+      field.clear();
+    } else if (c != '\r' && c != '\n') {
+      field += c;
+    }
+  }
+  fields.back() = QString::fromStdString(field);
+  return fields;
+}
+
+std::vector<QStringList> reportRows(const QString& file) {
+  std::ifstream in(file.toStdString(), std::ios::binary);
+  std::vector<QStringList> rows;
+  std::string line;
+  while (std::getline(in, line))
+    rows.push_back(csvFields(line));
+  return rows;
+}
+
+QString outcomeWord(UnitOutcome outcome) {
+  return vexa::gui::toQString(vexa::commands::outcome_name(outcome));
+}
+
+}  // namespace
+
+class FleetWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport();
+  void aBadDevicesFileIsShownByItsLineAndCannotStart_data();
+  void aBadDevicesFileIsShownByItsLineAndCannotStart();
+};
+
+void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
+  Folder folder("run");
+  vexa::testing::write_file(folder.path() / "main.bin", vexa::testing::pattern(120000, 21));
+  vexa::testing::write_file(folder.path() / "chan.bin", vexa::testing::pattern(3000, 22));
+  std::ostringstream text;
+  text << "name,mac,device_ip,main,channel,faults\n";
+  for (unsigned i = 0; i < unit_count; ++i) {
+    const TestNet net = test_net(Suite::gui_fleet_window, i);
+    text << "unit" << i << "," << net.mac_text() << "," << net.device_text()
+         << ",main.bin,chan.bin," << (i == refusing_unit ? "--refuse 2:start:3" : "") << "\n";
+  }
+  const std::filesystem::path devices = folder.file("devices.csv", text.str());
+
+  // The devices, as vexa-sim --devices plays the same file, on the test ports.
+  const TestNet host = test_net(Suite::gui_fleet_window, 0);
+  std::istringstream table_text(text.str());
+  const vexa::sim::DeviceTable table =
+      vexa::sim::read_device_table(table_text, vexa::testing::sim_options(host));
+  QCOMPARE(QString::fromStdString(table.error), QString());
+  std::vector<std::unique_ptr<vexa::sim::SimDevice>> sims;
+  for (const vexa::sim::TableDevice& row : table.devices) {
+    sims.push_back(std::make_unique<vexa::sim::SimDevice>(row.options));
+    QVERIFY(!sims.back()->start());
+  }
+
+  FleetWindow window;
+  vexa::gui::FleetJobSettings settings;
+  settings.boot_ports = vexa::testing::boot_server_ports();
+  settings.fleet.trigger_port = vexa::testing::test_port(vexa::netboot::trigger_port);
+  settings.fleet.link_port = vexa::testing::test_port(vexa::link::device_port);
+  settings.fleet.boot_silence_limit = std::chrono::milliseconds(5000);
+  window.setJobSettings(settings);
+  int asked = 0;
+  window.setStopConfirmation([&asked] {
+    ++asked;
+    return true;
+  });
+  window.show();
+  window.openDevicesFile(QString::fromStdString(devices.string()));
+  window.setLocalAddress(vexa::gui::toQString(host.host_text()));
+  window.setJobs(static_cast<int>(unit_count));
+  // The report goes next to the devices file by default; the simulator's column is passed over.
+  QCOMPARE(window.reportFile(),
+           QString::fromStdString((folder.path() / "devices-report.csv").string()));
+  QVERIFY2(window.problemsText().contains(QStringLiteral("'faults'")),
+           qPrintable(window.problemsText()));
+  QVERIFY(window.startButton().isEnabled());
+  FleetTableModel& model = window.model();
+  QCOMPARE(model.rowCount(), static_cast<int>(unit_count));
+
+  // A whole run: every unit reaches its outcome, the refusing one failed with its reason.
+  QSignalSpy finished(&window, &FleetWindow::runFinished);
+  QTest::mouseClick(&window.startButton(), Qt::LeftButton);
+  QVERIFY(window.running());
+  QVERIFY(!window.startButton().isEnabled());
+  QVERIFY(finished.wait(generous_ms));
+  QVERIFY2(!window.problemsText().contains(QStringLiteral("Error")),
+           qPrintable(window.problemsText()));
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const vexa::gui::UnitState& state = model.state(row);
+    QVERIFY2(state.outcome.has_value(), qPrintable(QString::number(row)));
+    const QString outcome = model.index(row, FleetTableModel::outcome).data().toString();
+    const QString reason = model.index(row, FleetTableModel::reason).data().toString();
+    if (row == refusing_unit) {
+      QCOMPARE(*state.outcome, UnitOutcome::failed);
+      QCOMPARE(outcome, QStringLiteral("FAILED"));
+      QVERIFY2(reason.contains(QStringLiteral("channel board 3")), qPrintable(reason));
+      // Not by colour alone: an icon and the words.
+      QVERIFY(!model.index(row, FleetTableModel::outcome)
+                   .data(Qt::DecorationRole)
+                   .value<QIcon>()
+                   .isNull());
+    } else {
+      QCOMPARE(*state.outcome, UnitOutcome::done);
+      QCOMPARE(reason, QString());
+    }
+  }
+  QVERIFY2(window.summaryText().startsWith(QStringLiteral("5 of 6 done, 1 failed, 0 not finished")),
+           qPrintable(window.summaryText()));
+
+  // The report: the header and six rows, each as its row of the table says.
+  const auto checkReport = [&](std::size_t rows_before) {
+    const std::vector<QStringList> rows = reportRows(window.reportFile());
+    QCOMPARE(rows.size(), 1 + rows_before + unit_count);
+    QCOMPARE(rows[0].mid(0, 5), (QStringList{"name", "mac", "device_ip", "outcome", "reason"}));
+    for (std::size_t i = 1 + rows_before; i < rows.size(); ++i) {
+      const QStringList& fields = rows[i];
+      const int row = fields[0].mid(4).toInt();  // "unitN"
+      QCOMPARE(fields[0], model.index(row, FleetTableModel::name).data().toString());
+      QCOMPARE(fields[1], model.index(row, FleetTableModel::mac).data().toString());
+      QCOMPARE(fields[2], model.index(row, FleetTableModel::address).data().toString());
+      QCOMPARE(fields[3], outcomeWord(*model.state(row).outcome));
+      QCOMPARE(fields[4], model.index(row, FleetTableModel::reason).data().toString());
+    }
+  };
+  checkReport(0);
+  if (QTest::currentTestFailed()) return;
+
+  // A second run, two units at a time, stopped once one is programming: the question is asked,
+  // and every unit ends, begun or not, and is reported after the first run's rows.
+  window.setJobs(2);
+  QTest::mouseClick(&window.startButton(), Qt::LeftButton);
+  QVERIFY(window.running());
+  QTRY_VERIFY_WITH_TIMEOUT(model.tally().running > 0, generous_ms);
+  QVERIFY(window.stopButton().isEnabled());
+  QTest::mouseClick(&window.stopButton(), Qt::LeftButton);
+  QCOMPARE(asked, 1);
+  QVERIFY(!window.stopButton().isEnabled());
+  QVERIFY(finished.wait(generous_ms));
+  QCOMPARE(finished.count(), 2);
+  const FleetTableModel::Tally tally = model.tally();
+  QCOMPARE(tally.running, 0u);
+  QCOMPARE(tally.done + tally.failed + tally.stopped, unit_count);
+  QVERIFY(tally.stopped >= unit_count - 2);  // at least the four never begun
+  checkReport(unit_count);
+}
+
+void FleetWindowTest::aBadDevicesFileIsShownByItsLineAndCannotStart_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("line");
+  QTest::newRow("a MAC that does not read") << "name,mac,device_ip\n"
+                                               "a,02-00-00-00-00-01,127.0.0.2\n"
+                                               "b,02-00-00-00-00-zz,127.0.0.3\n"
+                                            << "line 3";
+  QTest::newRow("an address twice, after a comment") << "# the bench\n"
+                                                        "name,mac,device_ip\n"
+                                                        "a,02-00-00-00-00-01,127.0.0.2\n"
+                                                        "b,02-00-00-00-00-02,127.0.0.2\n"
+                                                     << "line 4";
+}
+
+void FleetWindowTest::aBadDevicesFileIsShownByItsLineAndCannotStart() {
+  QFETCH(QString, text);
+  QFETCH(QString, line);
+  Folder folder("bad");
+  vexa::testing::write_file(folder.path() / "main.bin", vexa::testing::pattern(120000, 1));
+  const std::filesystem::path devices = folder.file("devices.csv", text.toStdString());
+  FleetWindow window;
+  window.show();
+  window.openDevicesFile(QString::fromStdString(devices.string()));
+  QVERIFY2(window.problemsText().contains(line), qPrintable(window.problemsText()));
+  QVERIFY(!window.startButton().isEnabled());
+  QCOMPARE(window.model().rowCount(), 0);
+  window.start();  // refused as the button is
+  QVERIFY(!window.running());
+}
+
+QTEST_MAIN(FleetWindowTest)
+#include "gui_fleet_window_test.moc"
