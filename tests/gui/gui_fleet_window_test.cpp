@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -112,6 +115,8 @@ class FleetWindowTest : public QObject {
   void aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport();
   void aBadDevicesFileIsShownByItsLineAndCannotStart_data();
   void aBadDevicesFileIsShownByItsLineAndCannotStart();
+  void aRefusedPreflightIsShownAsTheCommandLineShowsIt();
+  void everyControlHasANameAndTabReachesIt();
 };
 
 void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
@@ -259,6 +264,62 @@ void FleetWindowTest::aBadDevicesFileIsShownByItsLineAndCannotStart() {
   QCOMPARE(window.model().rowCount(), 0);
   window.start();  // refused as the button is
   QVERIFY(!window.running());
+}
+
+void FleetWindowTest::aRefusedPreflightIsShownAsTheCommandLineShowsIt() {
+  Folder folder("refused");
+  vexa::testing::write_file(folder.path() / "main.bin", vexa::testing::pattern(120000, 1));
+  vexa::testing::write_file(folder.path() / "chan.bin", vexa::testing::pattern(3000, 2));
+  const TestNet net = test_net(Suite::gui_fleet_window, unit_count);
+  const std::filesystem::path devices =
+      folder.file("devices.csv", "mac,device_ip,main,channel\n" + net.mac_text() + "," +
+                                     net.device_text() + ",main.bin,chan.bin\n");
+  FleetWindow window;
+  window.show();
+  window.openDevicesFile(QString::fromStdString(devices.string()));
+  window.setLocalAddress(QStringLiteral("192.0.2.1"));  // held by no host: nothing is sent
+  QSignalSpy finished(&window, &FleetWindow::runFinished);
+  window.start();
+  QVERIFY(finished.wait(generous_ms));
+  const QString shown = window.problemsText();
+  QVERIFY2(shown.contains(QStringLiteral("Error: ")), qPrintable(shown));
+  QVERIFY2(shown.contains(QStringLiteral("no interface of this host holds the address 192.0.2.1")),
+           qPrintable(shown));
+  QVERIFY2(shown.endsWith(QStringLiteral("fleet: stopped before any device was touched")),
+           qPrintable(shown));
+  QVERIFY(!window.model().state(0).outcome.has_value());
+  QVERIFY(window.startButton().isEnabled());
+}
+
+void FleetWindowTest::everyControlHasANameAndTabReachesIt() {
+  FleetWindow window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.setReportFile(QStringLiteral("report.csv"));  // so Open Report Folder is enabled
+  // Tab from the first control until it comes back, as the keyboard goes round.
+  QWidget* first = window.nextInFocusChain();
+  while (first != &window && !(first->focusPolicy() & Qt::TabFocus))
+    first = first->nextInFocusChain();
+  first->setFocus(Qt::TabFocusReason);
+  QSet<QWidget*> reached{first};
+  for (int i = 0; i < 100 && QApplication::focusWidget() != nullptr; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (reached.contains(QApplication::focusWidget())) break;
+    reached.insert(QApplication::focusWidget());
+  }
+  const QList<QWidget*> controls = window.findChildren<QWidget*>();
+  int checked = 0;
+  for (QWidget* control : controls) {
+    if (!(control->focusPolicy() & Qt::TabFocus) || !control->isEnabled() ||
+        !control->isVisible() || control->focusProxy() != nullptr ||
+        qobject_cast<QAbstractScrollArea*>(control->parentWidget()) != nullptr) {
+      continue;
+    }
+    ++checked;
+    QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+    QVERIFY2(reached.contains(control), qPrintable(control->accessibleName()));
+  }
+  QVERIFY(checked >= 12);
 }
 
 QTEST_MAIN(FleetWindowTest)
