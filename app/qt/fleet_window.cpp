@@ -93,6 +93,8 @@ FleetWindow::FleetWindow(QWidget* parent)
   setWindowIcon(applicationIcon());
   setAccessibleName(windowTitle());
   createControls();
+  // Room for the table's columns and a dozen rows, in the desktop font's own measure.
+  resize(fontMetrics().averageCharWidth() * 150, fontMetrics().lineSpacing() * 40);
   redraw_timer_ = new QTimer(this);
   redraw_timer_->setInterval(redraw_ms);
   connect(redraw_timer_, &QTimer::timeout, this, [this] { flush(); });
@@ -132,7 +134,7 @@ void FleetWindow::createControls() {
       button(QStringLiteral("Browse &Main..."), QStringLiteral("Browse main image"));
   connect(browse_main, &QPushButton::clicked, this, [this] { pickImage(true); });
   addRow(QStringLiteral("Main image:"), main_edit_, browse_main);
-  addRow(QString(), main_sha_);
+  grid->addWidget(main_sha_, row++, 1, 1, 3);
 
   channel_edit_ = readOnlyField(QStringLiteral("Channel image"));
   channel_sha_ = readOnlyField(QStringLiteral("Channel image SHA-256"));
@@ -140,7 +142,7 @@ void FleetWindow::createControls() {
       button(QStringLiteral("Browse &Channel..."), QStringLiteral("Browse channel image"));
   connect(browse_channel, &QPushButton::clicked, this, [this] { pickImage(false); });
   addRow(QStringLiteral("Channel image:"), channel_edit_, browse_channel);
-  addRow(QString(), channel_sha_);
+  grid->addWidget(channel_sha_, row++, 1, 1, 3);
 
   local_edit_ = new QLineEdit(toQString(texts::default_local_ip));
   local_edit_->setAccessibleName(QStringLiteral("Local address"));
@@ -171,7 +173,7 @@ void FleetWindow::createControls() {
   problems_->setPlaceholderText(
       QStringLiteral("Open a devices file: a CSV file with a row per "
                      "unit (mac, device_ip, name, main, channel)."));
-  problems_->setMaximumHeight(problems_->fontMetrics().lineSpacing() * 6);
+  problems_->setMaximumHeight(problems_->fontMetrics().lineSpacing() * 5);
 
   model_ = new FleetTableModel(this);
   proxy_ = new QSortFilterProxyModel(this);
@@ -275,9 +277,15 @@ void FleetWindow::replan() {
   model_->setDevices(devices_);
   table_->resizeColumnsToContents();
   showImages();
-  QStringList lines;
-  if (!plan_error_.isEmpty()) lines << plan_error_;
-  setProblems(lines + notes_);
+  // What the file gave comes first: why it cannot be used, or how many units it holds.
+  if (!plan_error_.isEmpty()) {
+    notes_.prepend(plan_error_);
+  } else if (!devices_file_.isEmpty()) {
+    notes_.prepend(QStringLiteral("%1: %2").arg(
+        devices_file_, devices_.size() == 1 ? QStringLiteral("1 unit")
+                                            : QStringLiteral("%1 units").arg(devices_.size())));
+  }
+  setProblems(notes_);
   updateButtons();
 }
 
