@@ -72,7 +72,7 @@ case $mode in
     tail -n 1 "$work/cli.out"
     printf '%-28s %8s %8s\n' "" "user (s)" "sys (s)"
     read -r user sys <"$work/window.time"
-    printf '%-28s %8s %8s\n' "fleet window (vexa-update)" "$user" "$sys"
+    printf '%-28s %8s %8s\n' "fleet window (its driver)" "$user" "$sys"
     read -r user sys <"$work/cli.time"
     printf '%-28s %8s %8s\n' "vexa-update-cli fleet" "$user" "$sys"
     ;;
