@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "app/qt/fleet_feed.h"
 #include "app/qt/fleet_table_model.h"
 #include "app/qt/fleet_window.h"
 #include "app/qt/qt_text.h"
+#include "commands/fleet_report.h"
 #include "link/command_frame.h"
 #include "sim/device_table.h"
 #include "sim/sim_device.h"
@@ -117,6 +119,7 @@ class FleetWindowTest : public QObject {
   void aBadDevicesFileIsShownByItsLineAndCannotStart();
   void aRefusedPreflightIsShownAsTheCommandLineShowsIt();
   void everyControlHasANameAndTabReachesIt();
+  void theFeedHandsOverEachChangedUnitOnceAndWritesRowsAsUnitsEnd();
 };
 
 void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
@@ -320,6 +323,43 @@ void FleetWindowTest::everyControlHasANameAndTabReachesIt() {
     QVERIFY2(reached.contains(control), qPrintable(control->accessibleName()));
   }
   QVERIFY(checked >= 12);
+}
+
+void FleetWindowTest::theFeedHandsOverEachChangedUnitOnceAndWritesRowsAsUnitsEnd() {
+  Folder folder("feed");
+  std::vector<vexa::commands::FleetDevice> devices(2);
+  devices[0].name = "first";
+  devices[1].name = "second";
+  const std::string report_name = (folder.path() / "report.csv").string();
+  vexa::commands::ReportFile report = vexa::commands::open_report(report_name);
+  QVERIFY(report.refused.empty());
+  vexa::gui::FleetFeed feed(devices, report.file.get());
+
+  feed.unit_started(0);
+  feed.unit_board(0, 1);
+  for (unsigned position = 0; position <= 100; ++position)
+    feed.unit_progress(0, 1, position);
+  std::vector<vexa::gui::UnitChange> changes = feed.take();
+  QCOMPARE(changes.size(), std::size_t{1});  // a hundred steps, one change
+  QCOMPARE(changes[0].unit, std::size_t{0});
+  QCOMPARE(changes[0].state.percent, vexa::gui::unit_percent(1, 100));
+  QCOMPARE(changes[0].state.board, std::optional<unsigned>(1));
+  QVERIFY(feed.take().empty());
+
+  vexa::commands::UnitReport ended;
+  ended.unit = 1;
+  ended.outcome = UnitOutcome::stopped;
+  ended.reason = "stopped before it began";
+  feed.unit_finished(ended);
+  // The row is in the file before the window looks.
+  const std::vector<QStringList> rows = reportRows(QString::fromStdString(report_name));
+  QCOMPARE(rows.size(), std::size_t{2});
+  QCOMPARE(rows[1].mid(0, 1), QStringList{QStringLiteral("second")});
+  QCOMPARE(rows[1][3], QStringLiteral("stopped"));
+  changes = feed.take();
+  QCOMPARE(changes.size(), std::size_t{1});
+  QCOMPARE(changes[0].unit, std::size_t{1});
+  QCOMPARE(changes[0].state.outcome, std::optional<UnitOutcome>(UnitOutcome::stopped));
 }
 
 QTEST_MAIN(FleetWindowTest)
