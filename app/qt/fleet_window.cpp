@@ -238,6 +238,7 @@ void FleetWindow::openReportFolder() {
 }
 
 void FleetWindow::openDevicesFile(const QString& file) {
+  if (running_) return;  // the run's devices stay as they were when it started
   devices_file_ = file;
   devices_edit_->setText(file);
   // The report goes next to the devices file, named after it, unless the operator chose one.
