@@ -50,7 +50,7 @@ CommandLine readCommandLine(const QStringList& arguments, Strictness strictness)
       QStringLiteral("Also writes the diagnostic lines to standard output, as they come."));
   const QCommandLineOption fleet(
       QStringLiteral("fleet"),
-      QStringLiteral("Opens the fleet window, which updates every device of a devices file\n"
+      QStringLiteral("Opens the fleet window, which updates every device of a devices file "
                      "(FILE, when given), several at once, as `vexa-update-cli fleet` does."));
   parser.addOptions({help, version, verbose, fleet});
   parser.addPositionalArgument(QStringLiteral("FILE"),

@@ -13,7 +13,7 @@
 
 namespace vexa::gui {
 
-int runFleetWindow(const QString& devices_file) {
+int runFleetWindow(const QString& devices_file, bool verbose) {
   const std::optional<SocketLibrary> sockets = SocketLibrary::start();
   if (!sockets) {
     showMessageBox(
@@ -23,7 +23,7 @@ int runFleetWindow(const QString& devices_file) {
                        MessageIcon::warning, MessageOwner::none});
     return 1;
   }
-  FleetWindow window;
+  FleetWindow window({DiagnosticSettings::defaultFile(), verbose});
   if (!devices_file.isEmpty()) window.openDevicesFile(devices_file);
   window.show();
   return QApplication::exec();

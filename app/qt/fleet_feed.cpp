@@ -11,8 +11,13 @@ unsigned unit_percent(unsigned board, unsigned position) {
   return (step * 100 + std::min(position, 100u)) / board_count;
 }
 
-FleetFeed::FleetFeed(const std::vector<commands::FleetDevice>& devices, std::FILE* report)
-    : devices_(devices), report_(report), units_(devices.size()), changed_(devices.size(), false) {}
+FleetFeed::FleetFeed(const std::vector<commands::FleetDevice>& devices, std::FILE* report,
+                     LogSink diagnostics)
+    : devices_(devices),
+      report_(report),
+      diagnostics_(std::move(diagnostics)),
+      units_(devices.size()),
+      changed_(devices.size(), false) {}
 
 void FleetFeed::mark(std::size_t unit) {
   changed_[unit] = true;
@@ -60,8 +65,9 @@ void FleetFeed::unit_finished(const commands::UnitReport& report) {
   mark(report.unit);
 }
 
-void FleetFeed::diagnostic(std::size_t, std::string_view) {
-  // A line per datagram: the command line's -v shows them; the window keeps to its table.
+void FleetFeed::diagnostic(std::size_t unit, std::string_view line) {
+  // A line per datagram: the window keeps to its table, the diagnostic log gets them.
+  if (diagnostics_) diagnostics_(devices_.at(unit).name + ": " + std::string(line) + "\n");
 }
 
 std::vector<UnitChange> FleetFeed::take() {

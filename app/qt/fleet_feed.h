@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/fleet_command.h"
+#include "platform/log_sink.h"
 
 namespace vexa::gui {
 
@@ -39,8 +40,10 @@ unsigned unit_percent(unsigned board, unsigned position);
 
 class FleetFeed final : public commands::FleetObserver {
  public:
-  // `devices` must outlive the feed; `report`, when not null, gets each unit's row as it ends.
-  FleetFeed(const std::vector<commands::FleetDevice>& devices, std::FILE* report);
+  // `devices` must outlive the feed; `report`, when not null, gets each unit's row as it ends;
+  // `diagnostics`, when set, each diagnostic line of a unit's link and boot, after its name.
+  FleetFeed(const std::vector<commands::FleetDevice>& devices, std::FILE* report,
+            LogSink diagnostics = {});
 
   void unit_started(std::size_t unit) override;
   void unit_phase(std::size_t unit, std::string_view phase) override;
@@ -57,6 +60,7 @@ class FleetFeed final : public commands::FleetObserver {
 
   const std::vector<commands::FleetDevice>& devices_;
   std::FILE* report_;
+  LogSink diagnostics_;
   std::mutex mutex_;
   std::vector<UnitState> units_;
   std::vector<bool> changed_;

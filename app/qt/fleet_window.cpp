@@ -85,10 +85,13 @@ void showImage(const std::set<std::filesystem::path>& images, QLineEdit& field, 
 
 }  // namespace
 
-FleetWindow::FleetWindow(QWidget* parent)
+FleetWindow::FleetWindow(DiagnosticSettings diagnostics, QWidget* parent)
     : QWidget(parent),
       confirm_stop_([this] { return askToStop(this); }),
       pick_file_([this](const QString& title) { return askForFile(this, title, false); }) {
+  if (!diagnostics.file.empty() || diagnostics.echo_to_stdout) {
+    diagnostics_ = std::make_shared<DiagnosticLog>(std::move(diagnostics));
+  }
   setWindowTitle(QStringLiteral("VEXA Fleet Update"));
   setWindowIcon(applicationIcon());
   setAccessibleName(windowTitle());
@@ -379,7 +382,8 @@ void FleetWindow::start() {
   request_.devices = devices_;
   request_.local = *local;
   request_.jobs = static_cast<unsigned>(jobs_spin_->value());
-  feed_ = std::make_unique<FleetFeed>(request_.devices, report_.file.get());
+  feed_ = std::make_unique<FleetFeed>(request_.devices, report_.file.get(),
+                                      diagnostics_ ? DiagnosticLog::sink(diagnostics_) : LogSink());
   model_->clearStates();
   stop_.clear();
   elapsed_.start();

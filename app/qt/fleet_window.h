@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/qt/diagnostic_log.h"
 #include "app/qt/fleet_job.h"
 #include "commands/fleet_command.h"
 #include "commands/fleet_report.h"
@@ -42,7 +43,8 @@ class FleetWindow final : public QWidget {
   // Asks for a file; nothing when cancelled.
   using FilePicker = std::function<std::optional<QString>(const QString& title)>;
 
-  explicit FleetWindow(QWidget* parent = nullptr);
+  // Each unit's diagnostic lines go to the log `diagnostics` names; none when it names no file.
+  explicit FleetWindow(DiagnosticSettings diagnostics = {}, QWidget* parent = nullptr);
   ~FleetWindow() override;
 
   // Reads the devices file and fills the table; its problems are shown with their line numbers,
@@ -126,6 +128,8 @@ class FleetWindow final : public QWidget {
   std::function<bool()> confirm_stop_;
   FilePicker pick_file_;
   FleetJobSettings job_settings_;
+  // Shared with the run's log sink, so the sink can never outlive it.
+  std::shared_ptr<DiagnosticLog> diagnostics_;
 
   // The run under way: what the worker reads, which stays put until it has ended.
   bool running_ = false;

@@ -333,7 +333,11 @@ void FleetWindowTest::theFeedHandsOverEachChangedUnitOnceAndWritesRowsAsUnitsEnd
   const std::string report_name = (folder.path() / "report.csv").string();
   vexa::commands::ReportFile report = vexa::commands::open_report(report_name);
   QVERIFY(report.refused.empty());
-  vexa::gui::FleetFeed feed(devices, report.file.get());
+  std::vector<std::string> logged;
+  vexa::gui::FleetFeed feed(devices, report.file.get(),
+                            [&logged](std::string_view line) { logged.emplace_back(line); });
+  feed.diagnostic(1, "Bytes received: 64");
+  QCOMPARE(logged, std::vector<std::string>{"second: Bytes received: 64\n"});
 
   feed.unit_started(0);
   feed.unit_board(0, 1);
