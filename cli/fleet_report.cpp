@@ -1,11 +1,6 @@
 #include "cli/fleet_report.h"
 
-#include <cerrno>
-#include <ctime>
-#include <system_error>
-#include <vector>
-
-#include "netboot/mac_text.h"
+#include "commands/fleet_report.h"
 
 namespace vexa::cli {
 namespace {
@@ -16,69 +11,7 @@ std::string board_name(unsigned board) {
   return board == main_board ? "main" : "channel " + std::to_string(board + 1);
 }
 
-// What both forms of a unit's record open with, in their order.
-std::vector<std::pair<std::string, std::string>> opening_fields(
-    const commands::FleetDevice& device, const commands::UnitReport& report) {
-  return {
-      {"name", device.name},
-      {"mac", netboot::hyphenated(device.mac)},
-      {"device_ip", device.address.to_string()},
-      {"outcome", std::string(commands::outcome_name(report.outcome))},
-      {"reason", report.reason},
-      {"main_image", device.main_image.string()},
-      {"main_sha256", report.main_sha256},
-      {"channel_image", device.channel_image.string()},
-      {"channel_sha256", report.channel_sha256},
-      {"started", iso_utc(report.started)},
-      {"ended", iso_utc(report.ended)},
-  };
-}
-
-// The columns of the CSV file, in order: the opening fields, then each board's result and
-// milliseconds (empty for a board never reached), then the blocks resent.
-std::vector<std::pair<std::string, std::string>> columns(const commands::FleetDevice& device,
-                                                         const commands::UnitReport& report) {
-  std::vector<std::pair<std::string, std::string>> row = opening_fields(device, report);
-  for (unsigned board = 0; board < board_count; ++board) {
-    const commands::BoardRecord& record = report.boards[board];
-    const std::string name =
-        board == main_board ? std::string("main") : "channel" + std::to_string(board + 1);
-    row.emplace_back(name, record.result ? std::to_string(*record.result) : "");
-    row.emplace_back(name + "_ms",
-                     record.result ? std::to_string(record.duration.count()) : std::string());
-  }
-  // A main board never reached resent nothing, which is not the same as a board that resent
-  // no block: its count is left empty like its result.
-  const bool main_reached = report.boards[main_board].result.has_value();
-  row.emplace_back("blocks_resent", main_reached ? std::to_string(report.blocks_resent) : "");
-  return row;
-}
-
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
 }  // namespace
-
-std::string iso_utc(std::chrono::system_clock::time_point time) {
-  const auto since_epoch = time.time_since_epoch();
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch - seconds);
-  const std::time_t whole = static_cast<std::time_t>(seconds.count());
-  // std::gmtime's result is shared: the fleet's observer calls come one at a time.
-  const std::tm utc = *std::gmtime(&whole);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(millis.count()));
-  return text;
-}
 
 Json unit_json(const commands::FleetDevice& device, const commands::UnitReport& report) {
   Json boards = Json::array();
@@ -91,70 +24,10 @@ Json unit_json(const commands::FleetDevice& device, const commands::UnitReport& 
     boards.push_back(std::move(entry));
   }
   Json record = {{"event", "unit"}};
-  for (auto& [name, value] : opening_fields(device, report))
+  for (auto& [name, value] : commands::record_fields(device, report))
     record[name] = std::move(value);
   record["boards"] = std::move(boards);
   return record;
-}
-
-std::string csv_header() {
-  std::string line;
-  for (const auto& [name, value] : columns({}, {}))
-    line += (line.empty() ? "" : ",") + name;
-  return line + "\r\n";
-}
-
-std::string csv_row(const commands::FleetDevice& device, const commands::UnitReport& report) {
-  std::string line;
-  bool first = true;
-  for (const auto& [name, value] : columns(device, report)) {
-    line += (first ? "" : ",") + csv_field(value);
-    first = false;
-  }
-  return line + "\r\n";
-}
-
-ReportFile open_report(const std::string& name) {
-  ReportFile report;
-  // One open for both the look at the first line and the rows: "a+" reads from anywhere and
-  // writes only at the end, so nothing already in the file can be overwritten.
-  report.file.reset(std::fopen(name.c_str(), "a+b"));
-  if (!report.file) {
-    report.refused = "cannot be written: " + std::generic_category().message(errno);
-    return report;
-  }
-  std::FILE* file = report.file.get();
-  const std::string header = csv_header();
-  // A pipe or a terminal cannot be looked back into, and holds no earlier run's rows.
-  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-  std::string before;
-  if (size > 0) {
-    std::rewind(file);
-    // One character more than the header, so that a longer first line is told from it.
-    std::string first(header.size() + 1, '\0');
-    first.resize(std::fread(first.data(), 1, first.size(), file));
-    // A header ending in a bare line feed (a file saved again by an editor) is still this one.
-    const std::string bare = header.substr(0, header.size() - 2) + "\n";
-    if (!first.starts_with(header) && !first.starts_with(bare)) {
-      report.refused =
-          "its first line is not this program's report header (name,mac,...): "
-          "give a new file or one an earlier fleet run wrote";
-      report.file.reset();
-      return report;
-    }
-    // A row cut short by a run that was killed while writing it ends here, so that the new
-    // rows start on lines of their own.
-    std::fseek(file, -1, SEEK_END);
-    if (std::fgetc(file) != '\n') before = "\r\n";
-    std::fseek(file, 0, SEEK_END);
-  } else {
-    before = header;
-  }
-  if (std::fputs(before.c_str(), file) == EOF || std::fflush(file) != 0) {
-    report.refused = "cannot be written: " + std::generic_category().message(errno);
-    report.file.reset();
-  }
-  return report;
 }
 
 }  // namespace vexa::cli

@@ -9,6 +9,7 @@
 #include "cli/fleet_report.h"
 #include "cli/terminal_width.h"
 #include "cli/text_layout.h"
+#include "commands/fleet_report.h"
 #include "display/dialog_texts.h"
 #include "netboot/mac_text.h"
 
@@ -132,8 +133,7 @@ void FleetView::unit_finished(const commands::UnitReport& report) {
                             " (-v logs each)");
   }
   if (report_ != nullptr) {
-    std::fputs(csv_row(device, report).c_str(), report_);
-    std::fflush(report_);
+    commands::append_row(report_, device, report);
   }
   const std::string outcome(commands::outcome_name(report.outcome));
   std::string line = printable(device.name) + ": " + outcome + " after " +

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "cli/cli_options.h"
-#include "cli/devices_plan.h"
-#include "cli/fleet_report.h"
 #include "cli/fleet_view.h"
 #include "cli/signals.h"
+#include "commands/devices_plan.h"
 #include "commands/fleet_command.h"
+#include "commands/fleet_report.h"
 #include "commands/preflight.h"
 
 namespace vexa::cli {
@@ -18,9 +18,9 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
 
   commands::FleetRequest request;
-  DevicesFileNotes notes;
-  if (std::string refused =
-          plan_devices(fleet.devices_file, fleet.main, fleet.channel, true, request.devices, notes);
+  commands::DevicesFileNotes notes;
+  if (std::string refused = commands::plan_devices(fleet.devices_file, fleet.main, fleet.channel,
+                                                   true, request.devices, notes);
       !refused.empty()) {
     return output.usage_error(refused);
   }
@@ -39,9 +39,9 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
 
   // The report is opened before anything is sent: a run whose record cannot be kept is refused.
   // An earlier run's rows are kept: the new rows go after them.
-  ReportFile report;
+  commands::ReportFile report;
   if (!fleet.report_file.empty()) {
-    report = open_report(fleet.report_file);
+    report = commands::open_report(fleet.report_file);
     if (!report.refused.empty()) {
       return output.usage_error("--report " + fleet.report_file + ": " + report.refused);
     }

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "cli/cli_options.h"
-#include "cli/devices_plan.h"
 #include "cli/fleet_view.h"
 #include "cli/image_options.h"
 #include "cli/signals.h"
 #include "commands/boot_loader_listen.h"
+#include "commands/devices_plan.h"
 #include "commands/preflight.h"
 #include "commands/recover_command.h"
 #include "commands/recover_fleet.h"
@@ -75,9 +75,9 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
 int recover_devices(CommandOutput& output, const CommonOptions& options,
                     const RecoverOptions& recover) {
   commands::RecoverFleetRequest request;
-  DevicesFileNotes notes;
-  if (std::string refused = plan_devices(*recover.devices_file, recover.main, std::nullopt, false,
-                                         request.devices, notes);
+  commands::DevicesFileNotes notes;
+  if (std::string refused = commands::plan_devices(*recover.devices_file, recover.main,
+                                                   std::nullopt, false, request.devices, notes);
       !refused.empty()) {
     return output.usage_error(refused);
   }

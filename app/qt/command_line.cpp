@@ -48,7 +48,14 @@ CommandLine readCommandLine(const QStringList& arguments, Strictness strictness)
   const QCommandLineOption verbose(
       {QStringLiteral("v"), QStringLiteral("verbose")},
       QStringLiteral("Also writes the diagnostic lines to standard output, as they come."));
-  parser.addOptions({help, version, verbose});
+  const QCommandLineOption fleet(
+      QStringLiteral("fleet"),
+      QStringLiteral("Opens the fleet window, which updates every device of a devices file "
+                     "(FILE, when given), several at once, as `vexa-update-cli fleet` does."));
+  parser.addOptions({help, version, verbose, fleet});
+  parser.addPositionalArgument(QStringLiteral("FILE"),
+                               QStringLiteral("With --fleet: the devices file to open."),
+                               QStringLiteral("[FILE]"));
 
   CommandLine result;
   const QString program = programName(arguments);
@@ -61,15 +68,19 @@ CommandLine readCommandLine(const QStringList& arguments, Strictness strictness)
     // Under the program's own name, whatever the file is called: help2man and scripts read it.
     result.output = QStringLiteral("vexa-update %1\n").arg(QString::fromLatin1(version::number));
   } else if (strictness == Strictness::strict &&
-             (!parsed || !parser.positionalArguments().isEmpty())) {
+             (!parsed || parser.positionalArguments().size() > (parser.isSet(fleet) ? 1 : 0))) {
     result.action = CommandLine::Action::usage_error;
     const QString error = parsed ? QStringLiteral("unexpected argument '%1'")
-                                       .arg(parser.positionalArguments().constFirst())
+                                       .arg(parser.positionalArguments().constLast())
                                  : parser.errorText();
     result.output =
         QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, error);
   }
   result.verbose = parser.isSet(verbose);
+  result.fleet = parser.isSet(fleet);
+  if (result.fleet && !parser.positionalArguments().isEmpty()) {
+    result.devices_file = parser.positionalArguments().constFirst();
+  }
   return result;
 }
 

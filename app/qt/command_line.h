@@ -14,6 +14,9 @@ struct CommandLine {
   // error. Each ends with a line feed.
   QString output;
   bool verbose = false;
+  // --fleet [FILE]: the fleet window in place of the main dialog, with FILE's devices read.
+  bool fleet = false;
+  QString devices_file;
 };
 
 // How unknown arguments are taken. Before the application object exists, the arguments still

@@ -5,6 +5,7 @@
 
 #include "app/qt/application.h"
 #include "app/qt/command_line.h"
+#include "app/qt/fleet_app.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
     print(stderr, options.output);
     return usage_error_status;
   }
+  if (options.fleet) return vexa::gui::runFleetWindow(options.devices_file, options.verbose);
   vexa::gui::Application program({vexa::gui::DiagnosticSettings::defaultFile(), options.verbose});
   return program.InitInstance() ? 0 : 1;
 }

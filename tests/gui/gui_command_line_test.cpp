@@ -94,6 +94,26 @@ class CommandLineTest : public QObject {
             .output;
     QVERIFY2(stray.contains(QStringLiteral("'VEXAmain.bin'")), qPrintable(stray));
   }
+
+  // --fleet opens the fleet window, with the devices file when one follows; a second is stray.
+  void fleet_takes_one_devices_file_at_most() {
+    const auto read = [](QStringList arguments) {
+      arguments.prepend(QStringLiteral("vexa-update"));
+      return readCommandLine(arguments, Strictness::strict);
+    };
+    const CommandLine bare = read({QStringLiteral("--fleet")});
+    QCOMPARE(bare.action, Action::run);
+    QVERIFY(bare.fleet);
+    QCOMPARE(bare.devices_file, QString());
+    const CommandLine with_file = read({QStringLiteral("--fleet"), QStringLiteral("bench.csv")});
+    QCOMPARE(with_file.action, Action::run);
+    QCOMPARE(with_file.devices_file, QStringLiteral("bench.csv"));
+    const CommandLine two =
+        read({QStringLiteral("--fleet"), QStringLiteral("a.csv"), QStringLiteral("b.csv")});
+    QCOMPARE(two.action, Action::usage_error);
+    QVERIFY2(two.output.contains(QStringLiteral("'b.csv'")), qPrintable(two.output));
+    QVERIFY(!read({}).fleet);
+  }
 };
 
 QTEST_MAIN(CommandLineTest)

@@ -99,6 +99,10 @@ timeout 60 appstreamcli validate --no-net /usr/share/metainfo/*vexa*.metainfo.xm
   fail "the AppStream entry does not validate"
 grep -qx 'Exec=vexa-update' /usr/share/applications/vexa-update.desktop || fail "menu entry's Exec"
 grep -qx 'Icon=vexa-update' /usr/share/applications/vexa-update.desktop || fail "menu entry's Icon"
+grep -qx 'Exec=vexa-update --fleet' /usr/share/applications/vexa-update-fleet.desktop ||
+  fail "fleet menu entry's Exec"
+grep -qx 'Icon=vexa-update' /usr/share/applications/vexa-update-fleet.desktop ||
+  fail "fleet menu entry's Icon"
 for size in 16x16 32x32 48x48 256x256; do
   [[ -s /usr/share/icons/hicolor/$size/apps/vexa-update.png ]] || fail "no $size icon"
 done

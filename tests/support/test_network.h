@@ -43,6 +43,7 @@ enum class Suite : std::uint8_t {
   recover_command,         // tests/loopback/recover_command_test.cpp
   gui_recover,             // tests/gui/gui_recover_test.cpp
   gui_screenshots,         // tests/gui/dialog_screenshot.cpp
+  gui_fleet_window,        // tests/gui/gui_fleet_window_test.cpp
 };
 
 struct BlockRange {
@@ -69,6 +70,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::recover_command, 210, 8},         // 210..217
     BlockRange{Suite::gui_recover, 220, 4},             // 220..223
     BlockRange{Suite::gui_screenshots, 224, 1},         // 224
+    BlockRange{Suite::gui_fleet_window, 240, 10},       // 240..249
 };
 
 constexpr bool blocks_are_apart(const decltype(block_table)& table) {

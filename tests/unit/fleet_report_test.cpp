@@ -11,10 +11,16 @@
 #include <optional>
 #include <sstream>
 
+#include "commands/fleet_report.h"
+
 namespace vexa::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using commands::csv_header;
+using commands::csv_row;
+using commands::open_report;
+using commands::ReportFile;
 
 commands::FleetDevice device() {
   commands::FleetDevice unit;

@@ -1,4 +1,4 @@
-#include "cli/devices_plan.h"
+#include "commands/devices_plan.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "commands/image_selection.h"
 #include "platform/image_file.h"
 
-namespace vexa::cli {
+namespace vexa::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,9 +46,8 @@ std::string image_problem(ImageKind kind, const fs::path& path) {
     }
     return error.message();
   }
-  if (kind == ImageKind::main && file.size() < commands::minimum_main_image_size) {
-    return "a main image holds at least " + std::to_string(commands::minimum_main_image_size) +
-           " bytes";
+  if (kind == ImageKind::main && file.size() < minimum_main_image_size) {
+    return "a main image holds at least " + std::to_string(minimum_main_image_size) + " bytes";
   }
   if (!file.fits_32_bits()) return "larger than 4 GiB";
   return "";
@@ -80,20 +79,20 @@ std::optional<fs::path> absolute_option(const std::optional<std::string>& text) 
 
 std::string plan_devices(const std::string& devices_file, const std::optional<std::string>& main,
                          const std::optional<std::string>& channel, bool with_channel,
-                         std::vector<commands::FleetDevice>& devices, DevicesFileNotes& notes) {
+                         std::vector<FleetDevice>& devices, DevicesFileNotes& notes) {
   std::string text;
   if (std::string refused = read_devices_file(devices_file, text); !refused.empty()) {
     return refused;
   }
   std::error_code error;
   const fs::path folder = fs::absolute(devices_file, error).parent_path();
-  const commands::Roster roster = commands::read_roster(text, folder);
-  if (roster.error) return devices_file + " " + commands::to_string(*roster.error);
+  const Roster roster = read_roster(text, folder);
+  if (roster.error) return devices_file + " " + to_string(*roster.error);
   notes = {roster.ignored_columns, roster.warnings};
   const std::optional<fs::path> main_option = absolute_option(main);
   const std::optional<fs::path> channel_option = absolute_option(channel);
-  for (const commands::FleetUnit& unit : roster.units) {
-    commands::FleetDevice device;
+  for (const FleetUnit& unit : roster.units) {
+    FleetDevice device;
     device.line = unit.line;
     device.name = unit.name;
     device.mac = unit.mac;
@@ -114,4 +113,4 @@ std::string plan_devices(const std::string& devices_file, const std::optional<st
   return "";
 }
 
-}  // namespace vexa::cli
+}  // namespace vexa::commands

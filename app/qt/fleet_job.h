@@ -1,0 +1,40 @@
+#pragma once
+// The fleet window's run, on its worker thread: the pre-flight once for the whole fleet, then
+// the fleet command on the boot sockets it bound, as `vexa-update-cli fleet` runs them. Nothing
+// here touches a widget; the window shows what it returns.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/fleet_command.h"
+#include "commands/preflight.h"
+#include "platform/stop_request.h"
+
+namespace vexa::gui {
+
+// What a run is given besides its devices: the ports the boot server and the links use (the
+// protocol's own; tests move them) and how the host's firewall is read.
+struct FleetJobSettings {
+  commands::FleetSettings fleet;
+  netboot::BootPorts boot_ports;
+  std::function<FirewallReport(const BootTraffic&)> read_firewall = check_firewall;
+};
+
+struct FleetJobResult {
+  // The pre-flight's warnings, as the command line shows them ("warn  device network: ...").
+  std::vector<std::string> warnings;
+  // When the pre-flight refused the run: its box as the command line prints it ("Error: ..."),
+  // and nothing was sent to any device.
+  std::string refusal;
+  commands::FleetSummary summary;
+};
+
+// A pre-flight check as the command line's plain output writes it.
+std::string check_line(const commands::Check& check);
+
+FleetJobResult run_fleet_job(const commands::FleetRequest& request,
+                             const FleetJobSettings& settings, commands::FleetObserver& observer,
+                             const StopRequest& stop);
+
+}  // namespace vexa::gui
