@@ -42,6 +42,11 @@ packages=(
   # needs), GoogleTest's sources to build it for Windows, Wine to run the Windows programs and
   # tests, and zip for the Windows release.
   g++-mingw-w64-x86-64-posix googletest wine wine64 zip
+  # The Ansible role for fleets at several sites (deploy/ansible): ansible-playbook and
+  # ansible-lint on the controller; python3-apt, which the role's package install uses on a
+  # station; and the SSH server its test starts in each station's network namespace, with keys
+  # only (the package's own service is kept from starting by the policy below).
+  ansible-core ansible-lint python3-apt openssh-server
 )
 
 if [[ $# -gt 0 ]]; then
@@ -67,7 +72,8 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 # tftpd-hpa's package would start a TFTP service on port 69, the boot server's own port; the
-# benchmark runs in.tftpd itself on a port of its own. Keep services from starting during the
+# benchmark runs in.tftpd itself on a port of its own. openssh-server's would open port 22 of
+# the machine; the Ansible test runs sshd inside its own namespaces. Keep services from starting during the
 # install (the standard policy-rc.d hook), unless the machine already has a policy.
 policy=/usr/sbin/policy-rc.d
 made_policy=0
