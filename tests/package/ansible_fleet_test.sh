@@ -26,7 +26,16 @@ playbook=$(cd "$here/../../deploy/ansible" && pwd)/fleet.yml
 source "$here/../e2e/netns.sh"
 started=$SECONDS
 
-fail() { echo "FAIL: $*"; exit 1; }
+current=""
+# On a failure, what the play in hand printed and what its devices logged come with it.
+fail() {
+  if [[ -n $current ]]; then
+    show "$work/$current.out" "$work"/sim-*.log "$work"/reports/*.csv
+    find "$work/received" -type f 2>/dev/null | sort
+  fi
+  echo "FAIL: $*"
+  exit 1
+}
 skip() { echo "SKIP: $*"; exit "$SKIP"; }
 show() { for file in "$@"; do echo "--- $file"; cat "$file" 2>/dev/null || true; done; }
 
@@ -127,7 +136,10 @@ fi
 for station in "${stations[@]}"; do
   ssh-keygen -q -t ed25519 -N "" -f "$ssh_dir/host-$station"
   echo "${uplink[$station]} $(cat "$ssh_dir/host-$station.pub")" >>"$ssh_dir/known_hosts"
+  # SHLVL=1: bash, started by sshd for each command, then takes itself for a nested shell and
+  # leaves out the machine's ~/.bashrc, whose set-up would cost every task of the play seconds.
   cat >"$ssh_dir/sshd-$station.conf" <<EOF
+SetEnv SHLVL=1
 ListenAddress ${uplink[$station]}:22
 HostKey $ssh_dir/host-$station
 PidFile $ssh_dir/sshd-$station.pid
@@ -148,19 +160,21 @@ for station in "${stations[@]}"; do
 done
 
 # --- The sites' devices ------------------------------------------------------------------------
-# station-a: a1..a3, station-b: b1..b3, b2 refusing channel board 3 (index 2) at its start.
+# station-a: a1..a3, station-b: b1..b3. The station's devices file is the site's; its
+# simulator's copy adds the faults column, b2 refusing channel board 3 (index 2) at its start.
 for station in "${stations[@]}"; do
   mkdir -p "$work/$station"
   letter=${station#station-}
-  {
-    echo "name,mac,device_ip,faults"
-    for unit in 1 2 3; do
-      faults=""
-      [[ $station == station-b && $unit == 2 ]] && faults="--refuse 2:start:3"
-      printf '%s%d,02-00-00-00-0%s-%02X,192.168.1.%d,%s\n' "$letter" "$unit" \
-        "$([[ $letter == a ]] && echo 1 || echo 2)" "$unit" $((10 + unit)) "$faults"
-    done
-  } >"$work/$station/devices.csv"
+  echo "name,mac,device_ip" >"$work/$station/devices.csv"
+  echo "name,mac,device_ip,faults" >"$work/sim-$station.csv"
+  for unit in 1 2 3; do
+    row=$(printf '%s%d,02-00-00-00-0%s-%02X,192.168.1.%d' "$letter" "$unit" \
+      "$([[ $letter == a ]] && echo 1 || echo 2)" "$unit" $((10 + unit)))
+    faults=""
+    [[ $station == station-b && $unit == 2 ]] && faults="--refuse 2:start:3"
+    echo "$row" >>"$work/$station/devices.csv"
+    echo "$row,$faults" >>"$work/sim-$station.csv"
+  done
 done
 sims=()
 sims_start() {
@@ -169,7 +183,7 @@ sims_start() {
     rm -rf "$work/received/$station"
     mkdir -p "$work/received/$station"
     ip netns exec "${devices_ns[$station]}" "$build/bin/vexa-sim" \
-      --devices "$work/$station/devices.csv" --out "$work/received/$station" \
+      --devices "$work/sim-$station.csv" --out "$work/received/$station" \
       2>"$work/sim-$station.log" &
     sims+=($!)
   done
@@ -214,8 +228,8 @@ play() {
   played=0
   (cd "$work" && timeout 300 ip netns exec "$controller" env HOME="$work/home" \
     ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_LOCAL_TEMP="$work/ansible-local" \
-    ANSIBLE_REMOTE_TEMP="$work/ansible-remote" ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
-    ANSIBLE_SSH_ARGS="-o ControlMaster=auto -o ControlPersist=30s" \
+    ANSIBLE_REMOTE_TEMP="$work/ansible-remote" ANSIBLE_LOG_PATH="$work/$name.log" ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
+    ANSIBLE_PIPELINING=1 ANSIBLE_SSH_ARGS="-o ControlMaster=auto -o ControlPersist=30s" \
     ansible-playbook -i "$work/stations.ini" -e "@$work/release.yml" "$@" "$playbook") \
     >"$work/$name.out" 2>&1 || played=$?
 }
@@ -223,7 +237,7 @@ play() {
 recap() { grep -E "^$1 +: ok=" "$work/$current.out" || true; }
 
 # --- (a) A missing image stops both stations before anything reaches them -----------------------
-echo "== a missing image"
+echo "== a missing image ($((SECONDS - started)) s in)"
 current=missing
 play missing -e vexa_fleet_main_image="$work/release/VEXAmain_gone.bin"
 [[ $played -ne 0 ]] || { show "$work/missing.out"; fail "the play went through without an image"; }
@@ -280,7 +294,7 @@ print([row["reason"] for row in csv.DictReader(open(sys.argv[1])) if row["name"]
     { show "$work/$current.out"; fail "the fleet's summary says nothing of station-a"; }
 }
 
-echo "== first run"
+echo "== first run ($((SECONDS - started)) s in)"
 current=first
 sims_start
 play first
@@ -296,7 +310,7 @@ for station in "${stations[@]}"; do
 done
 
 # --- (c) The second run keeps the first run's rows ------------------------------------------------
-echo "== second run"
+echo "== second run ($((SECONDS - started)) s in)"
 current=second
 sims_start
 play second
@@ -310,7 +324,7 @@ done
 [[ $(grep -c '^b2,.*,failed,' "$work/reports/station-b.csv") -eq 2 ]] ||
   { show "$work/reports/station-b.csv"; fail "station-b's report: b2 failed twice"; }
 
-echo "== the play's summary (second run)"
+echo "== the play's summary (second run) ($((SECONDS - started)) s in)"
 sed -n '/TASK \[vexa_fleet : Show the station.s devices\]/,$p' "$work/second.out"
 echo "ansible fleet test took $((SECONDS - started)) s"
 echo PASS
