@@ -199,16 +199,28 @@ sims_stop() {
 }
 
 # --- The controller ----------------------------------------------------------------------------
-cat >"$work/stations.ini" <<EOF
-[stations]
-station-a ansible_host=${uplink[station-a]} vexa_fleet_devices=$work/station-a/devices.csv vexa_fleet_work_dir=$work/station-a/work
-station-b ansible_host=${uplink[station-b]} vexa_fleet_devices=$work/station-b/devices.csv vexa_fleet_work_dir=$work/station-b/work
-
-[stations:vars]
-ansible_user=root
-ansible_python_interpreter=/usr/bin/python3
-ansible_ssh_private_key_file=$ssh_dir/id_ed25519
-ansible_ssh_common_args=-F /dev/null -o UserKnownHostsFile=$ssh_dir/known_hosts -o GlobalKnownHostsFile=/dev/null -o StrictHostKeyChecking=yes -o BatchMode=yes -o ConnectTimeout=10
+# station-c has no route from the controller: unreachable, it must fail alone.
+cat >"$work/stations.yml" <<EOF
+stations:
+  hosts:
+    station-a:
+      ansible_host: ${uplink[station-a]}
+      vexa_fleet_devices: $work/station-a/devices.csv
+      vexa_fleet_work_dir: $work/station-a/work
+    station-b:
+      ansible_host: ${uplink[station-b]}
+      vexa_fleet_devices: $work/station-b/devices.csv
+      vexa_fleet_work_dir: $work/station-b/work
+    station-c:
+      ansible_host: 198.51.100.9
+      vexa_fleet_work_dir: $work/station-c/work
+  vars:
+    ansible_user: root
+    ansible_python_interpreter: /usr/bin/python3
+    ansible_ssh_private_key_file: $ssh_dir/id_ed25519
+    ansible_ssh_common_args: >-
+      -F /dev/null -o UserKnownHostsFile=$ssh_dir/known_hosts -o GlobalKnownHostsFile=/dev/null
+      -o StrictHostKeyChecking=yes -o BatchMode=yes -o ConnectTimeout=10
 EOF
 cat >"$work/release.yml" <<EOF
 vexa_fleet_main_image: $work/release/VEXAmain_test.bin
@@ -228,28 +240,44 @@ play() {
   played=0
   (cd "$work" && timeout 300 ip netns exec "$controller" env HOME="$work/home" \
     ANSIBLE_CONFIG="$work/ansible.cfg" ANSIBLE_LOCAL_TEMP="$work/ansible-local" \
-    ANSIBLE_REMOTE_TEMP="$work/ansible-remote" ANSIBLE_LOG_PATH="$work/$name.log" ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
-    ANSIBLE_PIPELINING=1 ANSIBLE_SSH_ARGS="-o ControlMaster=auto -o ControlPersist=30s" \
-    ansible-playbook -i "$work/stations.ini" -e "@$work/release.yml" "$@" "$playbook") \
+    ANSIBLE_REMOTE_TEMP="$work/ansible-remote" ANSIBLE_LOG_PATH="$work/$name.log" \
+    ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PIPELINING=1 \
+    ANSIBLE_SSH_ARGS="-o ControlMaster=auto -o ControlPersist=30s" \
+    ansible-playbook -i "$work/stations.yml" -e "@$work/release.yml" "$@" "$playbook") \
     >"$work/$name.out" 2>&1 || played=$?
 }
 # recap HOST: the host's line of the play's recap.
 recap() { grep -E "^$1 +: ok=" "$work/$current.out" || true; }
 
-# --- (a) A missing image stops both stations before anything reaches them -----------------------
+# --- (a) What stops a station before anything reaches its devices -------------------------------
+# A missing image: every station, before any of them is reached.
 echo "== a missing image ($((SECONDS - started)) s in)"
 current=missing
 play missing -e vexa_fleet_main_image="$work/release/VEXAmain_gone.bin"
-[[ $played -ne 0 ]] || { show "$work/missing.out"; fail "the play went through without an image"; }
-grep -q "VEXAmain_gone.bin: no such file" "$work/missing.out" ||
-  { show "$work/missing.out"; fail "the failure names no missing image"; }
-for station in "${stations[@]}"; do
-  [[ $(recap "$station") == *" failed=1 "* ]] ||
-    { show "$work/missing.out"; fail "$station was not stopped: $(recap "$station")"; }
+[[ $played -ne 0 ]] || fail "the play went through without an image"
+grep -q "VEXAmain_gone.bin: no such file" "$work/missing.out" || fail "no missing image named"
+for station in "${stations[@]}" station-c; do
+  [[ $(recap "$station") == *" failed=1 "* ]] || fail "$station went on: $(recap "$station")"
   [[ ! -e $work/$station/work ]] || fail "$station got its work folder without an image"
 done
 [[ $(dpkg-query -W -f='${db:Status-Abbrev}' vexa-update 2>/dev/null || true) != ii* ]] ||
   fail "the package was installed without an image"
+
+# No package given, and none on the stations (unless this machine has a vexa-update-cli of its
+# own in the path sshd gives, e.g. installed from a build under /usr/local).
+if ! PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin command -v vexa-update-cli \
+  >/dev/null; then
+  echo "== no package ($((SECONDS - started)) s in)"
+  current=no-package
+  play no-package -e vexa_fleet_package=
+  for station in "${stations[@]}"; do
+    [[ $(recap "$station") == *" failed=1 "* ]] || fail "$station went on: $(recap "$station")"
+    grep -q "$station has no working vexa-update-cli" "$work/no-package.out" ||
+      fail "$station: no missing program named"
+    [[ -z $(ls -A "$work/$station/work/images") ]] || fail "$station got images without a program"
+  done
+  [[ $(recap station-c) == *" unreachable=1 "* ]] || fail "station-c: $(recap station-c)"
+fi
 
 # --- (b) The first run ---------------------------------------------------------------------------
 # same_images STATION UNIT: the unit received the release's images, SHA-256 for SHA-256.
@@ -269,29 +297,33 @@ channel_sha=$(sha "$work/release/VEXAchan_test.bin")
 csv_rows() { tail -n +2 "$work/reports/$1.csv" | grep -c . || true; }
 
 check_run() {
-  # ansible-playbook exits 2 when a host failed: station-b, marked for its visit.
-  [[ $played -eq 2 ]] || { show "$work/$current.out" "$work"/sim-*.log; fail "the play exited $played"; }
+  # ansible-playbook exits 2 when a host failed (station-b, marked for its visit), and 4 when
+  # one was unreachable as well (station-c).
+  [[ $played -eq 4 ]] || fail "the play exited $played"
   [[ $(recap station-a) == *" failed=0 "* && $(recap station-a) == *" unreachable=0 "* ]] ||
-    { show "$work/$current.out"; fail "station-a: $(recap station-a)"; }
-  [[ $(recap station-b) == *" failed=1 "* ]] ||
-    { show "$work/$current.out"; fail "station-b: $(recap station-b)"; }
+    fail "station-a: $(recap station-a)"
+  [[ $(recap station-b) == *" failed=1 "* ]] || fail "station-b: $(recap station-b)"
+  # The third station has no route from the controller: it fails alone.
+  [[ $(recap station-c) == *" unreachable=1 "* ]] || fail "station-c: $(recap station-c)"
   for unit in a1 a2 a3; do same_images station-a "$unit"; done
   for unit in b1 b3; do same_images station-b "$unit"; done
   grep -q "station-a: 3 of 3 devices updated, 0 failed, 0 not finished" "$work/$current.out" ||
-    { show "$work/$current.out"; fail "no summary for station-a"; }
+    fail "no summary for station-a"
   grep -q "station-b: 2 of 3 devices updated, 1 failed, 0 not finished" "$work/$current.out" ||
-    { show "$work/$current.out"; fail "no summary for station-b"; }
+    fail "no summary for station-b"
   # The reason the summary gives b2 is the one its record gives, naming the refused board.
   reason=$(python3 -c 'import csv, sys
 print([row["reason"] for row in csv.DictReader(open(sys.argv[1])) if row["name"] == "b2"][-1])' \
     "$work/reports/station-b.csv")
-  [[ $reason == "channel board 3:"* ]] || { show "$work/reports/station-b.csv"; fail "b2's reason"; }
+  [[ $reason == "channel board 3:"* ]] || fail "b2's reason"
   grep -qF "\"failed: b2: $reason\"" "$work/$current.out" ||
-    { show "$work/$current.out"; fail "the summary does not name b2 with its reason"; }
+    fail "the summary does not name b2 with its reason"
   grep -qF "station-b: needs a visit: b2: $reason" "$work/$current.out" ||
-    { show "$work/$current.out"; fail "the fleet's summary does not send anyone to station-b"; }
+    fail "the fleet's summary does not send anyone to station-b"
+  grep -qF "station-c: needs a visit: unreachable" "$work/$current.out" ||
+    fail "the fleet's summary does not send anyone to station-c"
   grep -qF "station-a: all 3 devices updated" "$work/$current.out" ||
-    { show "$work/$current.out"; fail "the fleet's summary says nothing of station-a"; }
+    fail "the fleet's summary says nothing of station-a"
 }
 
 echo "== first run ($((SECONDS - started)) s in)"
@@ -305,7 +337,7 @@ status=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}' vexa-update 2>/dev/nu
 [[ $(/usr/bin/vexa-update-cli --version) == "vexa-update-cli $version" ]] ||
   fail "the installed vexa-update-cli says $(/usr/bin/vexa-update-cli --version)"
 for station in "${stations[@]}"; do
-  [[ $(csv_rows "$station") -eq 3 ]] || { show "$work/reports/$station.csv"; fail "$station's report"; }
+  [[ $(csv_rows "$station") -eq 3 ]] || fail "$station's report"
   cp "$work/reports/$station.csv" "$work/$station-first.csv"
 done
 
@@ -317,12 +349,12 @@ play second
 sims_stop
 check_run
 for station in "${stations[@]}"; do
-  [[ $(csv_rows "$station") -eq 6 ]] || { show "$work/reports/$station.csv"; fail "$station's report"; }
+  [[ $(csv_rows "$station") -eq 6 ]] || fail "$station's report"
   cmp -s "$work/$station-first.csv" <(head -n 4 "$work/reports/$station.csv") ||
-    { show "$work/reports/$station.csv"; fail "$station's report lost the first run's rows"; }
+    fail "$station's report lost the first run's rows"
 done
 [[ $(grep -c '^b2,.*,failed,' "$work/reports/station-b.csv") -eq 2 ]] ||
-  { show "$work/reports/station-b.csv"; fail "station-b's report: b2 failed twice"; }
+  fail "station-b's report: b2 failed twice"
 
 echo "== the play's summary (second run) ($((SECONDS - started)) s in)"
 sed -n '/TASK \[vexa_fleet : Show the station.s devices\]/,$p' "$work/second.out"
