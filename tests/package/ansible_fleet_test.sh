@@ -276,7 +276,8 @@ if ! PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin command -
       fail "$station: no missing program named"
     [[ -z $(ls -A "$work/$station/work/images") ]] || fail "$station got images without a program"
   done
-  [[ $(recap station-c) == *" unreachable=1 "* ]] || fail "station-c: $(recap station-c)"
+  grep -q "station-c: needs a visit: stopped at The station answers: unreachable" \
+    "$work/no-package.out" || fail "station-c: not told unreachable"
 fi
 
 # --- (b) The first run ---------------------------------------------------------------------------
@@ -297,14 +298,13 @@ channel_sha=$(sha "$work/release/VEXAchan_test.bin")
 csv_rows() { tail -n +2 "$work/reports/$1.csv" | grep -c . || true; }
 
 check_run() {
-  # ansible-playbook exits 2 when a host failed (station-b, marked for its visit), and 4 when
-  # one was unreachable as well (station-c).
-  [[ $played -eq 4 ]] || fail "the play exited $played"
+  # ansible-playbook exits 2 when a host failed: station-b and station-c, marked for a visit.
+  [[ $played -eq 2 ]] || fail "the play exited $played"
   [[ $(recap station-a) == *" failed=0 "* && $(recap station-a) == *" unreachable=0 "* ]] ||
     fail "station-a: $(recap station-a)"
   [[ $(recap station-b) == *" failed=1 "* ]] || fail "station-b: $(recap station-b)"
-  # The third station has no route from the controller: it fails alone.
-  [[ $(recap station-c) == *" unreachable=1 "* ]] || fail "station-c: $(recap station-c)"
+  # The third station has no route from the controller: it fails alone, saying so.
+  [[ $(recap station-c) == *" failed=1 "* ]] || fail "station-c: $(recap station-c)"
   for unit in a1 a2 a3; do same_images station-a "$unit"; done
   for unit in b1 b3; do same_images station-b "$unit"; done
   grep -q "station-a: 3 of 3 devices updated, 0 failed, 0 not finished" "$work/$current.out" ||
@@ -320,7 +320,8 @@ print([row["reason"] for row in csv.DictReader(open(sys.argv[1])) if row["name"]
     fail "the summary does not name b2 with its reason"
   grep -qF "station-b: needs a visit: b2: $reason" "$work/$current.out" ||
     fail "the fleet's summary does not send anyone to station-b"
-  grep -qF "station-c: needs a visit: unreachable" "$work/$current.out" ||
+  grep -q "station-c: needs a visit: stopped at The station answers: unreachable: .*unreachable" \
+    "$work/$current.out" ||
     fail "the fleet's summary does not send anyone to station-c"
   grep -qF "station-a: all 3 devices updated" "$work/$current.out" ||
     fail "the fleet's summary says nothing of station-a"
