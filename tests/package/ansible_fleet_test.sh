@@ -10,11 +10,13 @@
 # Each station runs its own sshd (its own host key, which the controller knows beforehand; root
 # by a key made for the test). Each devices namespace holds three simulated devices played by
 # one vexa-sim --devices process reading the station's devices file; b2 refuses channel board 3's
-# start command. The role gets this build's .deb, packed here with CPack.
-#  (a) an image that is missing stops both stations before anything reaches them;
+# start command. A third station, station-c, has no route from the controller. The role gets
+# this build's .deb, packed here with CPack.
+#  (a) an image that is missing stops every station before anything reaches them; with no
+#      package given, none is installed and each station stops alone, saying why;
 #  (b) the play installs the package, both stations update, the five good devices' images arrive
 #      intact (SHA-256), b2 is named in the summary with the reason its record gives, both
-#      reports come home, and station-b alone ends marked for a visit;
+#      reports come home, station-c is named unreachable, and station-a alone ends ok;
 #  (c) a second run: the reports at home keep the first run's rows and add the second's.
 # All stations share this machine's file system, so the package lands in it: the test takes the
 # package test's lock, skips when vexa-update is already installed, and purges it at the end.
