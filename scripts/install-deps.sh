@@ -45,6 +45,11 @@ packages=(
   # The desktop fonts the dialog's layout test lays the dialog out in (DejaVu Sans, Noto Sans,
   # Cantarell, Liberation Sans): the user-interface fonts technicians' desktops use.
   fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2
+  # The Ansible role for fleets at several sites (deploy/ansible): ansible-playbook and
+  # ansible-lint on the controller; python3-apt, which the role's package install uses on a
+  # station; and the SSH server its test starts in each station's network namespace, with keys
+  # only (the package's own service is kept from starting by the policy below).
+  ansible-core ansible-lint python3-apt openssh-server
 )
 
 if [[ $# -gt 0 ]]; then
@@ -70,8 +75,9 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 # tftpd-hpa's package would start a TFTP service on port 69, the boot server's own port; the
-# benchmark runs in.tftpd itself on a port of its own. Keep services from starting during the
-# install (the standard policy-rc.d hook), unless the machine already has a policy.
+# benchmark runs in.tftpd itself on a port of its own. openssh-server's would open port 22 of
+# the machine; the Ansible test runs sshd inside its own namespaces. Keep services from starting
+# during the install (the standard policy-rc.d hook), unless the machine already has a policy.
 policy=/usr/sbin/policy-rc.d
 made_policy=0
 if [[ ! -e $policy ]]; then
@@ -82,3 +88,8 @@ fi
 trap '[[ $made_policy -eq 1 ]] && "${sudo[@]}" rm -f "$policy"' EXIT
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Nor at the next boot: an SSH server installed here only for the test is left disabled, so the
+# machine takes no logins it did not take before.
+if [[ " ${missing[*]} " == *" openssh-server "* ]]; then
+  "${sudo[@]}" systemctl disable ssh.service ssh.socket >/dev/null 2>&1 || true
+fi
