@@ -92,6 +92,7 @@ package: build
 bench: build
 	bash bench/run-channel-download.sh $(BUILD)/bin
 	bash bench/run-boot-server.sh $(BUILD)/bin
+	bash bench/syscalls_per_exchange.sh $(BUILD)/bin
 	bash bench/fleet_bench.sh $(BUILD)/bin
 	bash bench/fleet_log_size.sh $(BUILD)/bin
 

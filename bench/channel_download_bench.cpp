@@ -55,13 +55,6 @@ std::uint64_t exchanges_for(std::uint64_t size) {
   return 3 + size / link::chunk_size + (size % link::chunk_size != 0 ? 1 : 0);
 }
 
-// The link's diagnostic lines go where a redirected standard output would take them: formatted
-// and written through a buffered stream, here to /dev/null.
-LogSink null_log() {
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  return [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), sink); };
-}
-
 pid_t spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& arg : args)
@@ -101,7 +94,8 @@ double download_rate(const Options& options, const std::filesystem::path& image,
   const std::string device_ip = download_net.device_text();
   const pid_t sim = spawn({options.sim, "--device-ip", device_ip, "--link-port",
                            std::to_string(link_port()), "--out", out.string()});
-  link::CommandLink link(null_log(), link_port());
+  // No diagnostic lines, as the command line runs without -v and --log: nothing is built for them.
+  link::CommandLink link(LogSink{}, link_port());
   if (link.open() != link::LinkOpenResult::ok) std::exit(1);
   wait_for_device(link, device_ip);
   // Read once, as a run reads it before its first board: the rate is the link's alone.

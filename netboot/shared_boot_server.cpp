@@ -22,6 +22,7 @@ struct SharedBootServer::Active {
   unsigned data_sockets_made = 0;
   std::minstd_rand random{std::random_device{}()};
   std::optional<LocalLinkLoss> local_link_lost;  // the first failure seen while it was served
+  std::optional<unsigned> shown_progress;        // the bar is told only when it moves
 };
 
 // A fleet's sockets are always opened before its server (by the pre-flight, or by the command
@@ -267,7 +268,10 @@ void SharedBootServer::apply(Active* active, const BootStep& step) {
     ++active->data_sockets_made;
   }
   const BootBoard& board = active->request->board;
-  if (step.progress && board.progress) board.progress(*step.progress);
+  if (step.progress && board.progress && step.progress != active->shown_progress) {
+    active->shown_progress = step.progress;
+    board.progress(*step.progress);
+  }
   if (step.send) send_boot_datagram(sockets_, active->data, *step.send, local_);
 }
 

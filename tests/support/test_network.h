@@ -42,6 +42,8 @@ enum class Suite : std::uint8_t {
   sim_boot_loader,         // tests/loopback/sim_boot_loader_test.cpp
   recover_command,         // tests/loopback/recover_command_test.cpp
   gui_recover,             // tests/gui/gui_recover_test.cpp
+  syscall_bench,           // bench/syscalls_per_exchange.sh (its own fixed 127.0.194.x)
+  quiet_paths,             // tests/loopback/quiet_path_test.cpp
 };
 
 struct BlockRange {
@@ -65,6 +67,8 @@ inline constexpr std::array block_table{
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
     BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
+    BlockRange{Suite::syscall_bench, 194, 1},           // 194
+    BlockRange{Suite::quiet_paths, 195, 4},             // 195..198
     BlockRange{Suite::recover_command, 210, 8},         // 210..217
     BlockRange{Suite::gui_recover, 220, 4},             // 220..223
 };
