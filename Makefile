@@ -96,7 +96,7 @@ bench: build
 	bash bench/fleet_bench.sh $(BUILD)/bin
 	bash bench/fleet_log_size.sh $(BUILD)/bin
 
-# Fleets of 1, 4, 8 and 16 simulated devices behind a bridge in network namespaces (root): wall
+# Fleets of 1, 16, 32 and 64 simulated devices behind a bridge in network namespaces (root): wall
 # time, its ratio to one device, and the peak memory of the command line.
 bench-fleet: build
 	bash bench/fleet_bench.sh $(BUILD)/bin

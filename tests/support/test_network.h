@@ -63,7 +63,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::channel_download, 80, 24},        // 80..103
     BlockRange{Suite::gui_connect, 110, 12},            // 110..121
     BlockRange{Suite::gui_program, 130, 12},            // 130..141
-    BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
+    BlockRange{Suite::channel_download_bench, 150, 3},  // 150..152
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
     BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
