@@ -57,7 +57,7 @@ double median(std::vector<double> values) {
 // Runs curl once and returns its own measure of the transfer time, in seconds.
 double curl_seconds(const std::string& url, const std::string& interface_address,
                     const std::filesystem::path& out) {
-  const std::string command = "curl -s --tftp-no-options --interface " + interface_address +
+  const std::string command = "curl -sS --tftp-no-options --interface " + interface_address +
                               " -o " + out.string() + " -w '%{time_total}' " + url;
   std::FILE* pipe = popen(command.c_str(), "r");
   char text[64] = {};
@@ -77,6 +77,9 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
   config.local = Ipv4Address{127, 0, 77, 1};
   config.device = Ipv4Address{127, 0, 77, 200};
   config.image = image;
+  // curl may start slowly on a busy machine: its read request is waited for longer than a
+  // triggered board's half second, which only the boot loader's own timing calls for.
+  config.first_request_wait = std::chrono::seconds(10);
   const std::uint16_t tftp_port = geteuid() == 0 ? 69 : 20069;
   config.ports = {static_cast<std::uint16_t>(geteuid() == 0 ? 67 : 20067), tftp_port,
                   static_cast<std::uint16_t>(geteuid() == 0 ? 9 : 20009)};
