@@ -92,10 +92,11 @@ package: build
 bench: build
 	bash bench/run-channel-download.sh $(BUILD)/bin
 	bash bench/run-boot-server.sh $(BUILD)/bin
+	bash bench/syscalls_per_exchange.sh $(BUILD)/bin
 	bash bench/fleet_bench.sh $(BUILD)/bin
 	bash bench/fleet_log_size.sh $(BUILD)/bin
 
-# Fleets of 1, 4, 8 and 16 simulated devices behind a bridge in network namespaces (root): wall
+# Fleets of 1, 16, 32 and 64 simulated devices behind a bridge in network namespaces (root): wall
 # time, its ratio to one device, and the peak memory of the command line.
 bench-fleet: build
 	bash bench/fleet_bench.sh $(BUILD)/bin

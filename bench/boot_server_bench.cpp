@@ -1,7 +1,10 @@
 // Measures the boot server's TFTP transfer on loopback against tftpd-hpa serving the same file
 // to the same client (curl, with a bare read request), and against a plain lock-step ping-pong
 // of 516-byte DATA-sized datagrams whose server side waits with poll before each read, as the
-// boot server does. Prints blocks per second, the ratios and the bench's peak resident memory.
+// boot server does; the client of that ratio is the minimal bench device (it acknowledges and
+// keeps nothing). With --clients N, the shared boot server serving N boards at once, each
+// fetched by its own curl, against tftpd-hpa serving N curls at once: aggregate blocks per
+// second. Prints blocks per second, the ratios and the bench's peak resident memory.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +28,8 @@
 #include <vector>
 
 #include "netboot/boot_server.h"
+#include "netboot/shared_boot_server.h"
+#include "platform/image_snapshot.h"
 #include "platform/udp_socket.h"
 
 namespace {
@@ -36,7 +41,13 @@ struct Options {
   std::uint64_t size = 4u << 20;
   int repeats = 5;
   bool compare_tftpd = true;
+  std::string device = "vexa_bench_device";
+  int clients = 0;  // the many-clients measure instead of the others, when set
 };
+
+bool root() {
+  return geteuid() == 0;
+}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -46,7 +57,7 @@ double median(std::vector<double> values) {
 // Runs curl once and returns its own measure of the transfer time, in seconds.
 double curl_seconds(const std::string& url, const std::string& interface_address,
                     const std::filesystem::path& out) {
-  const std::string command = "curl -s --tftp-no-options --interface " + interface_address +
+  const std::string command = "curl -sS --tftp-no-options --interface " + interface_address +
                               " -o " + out.string() + " -w '%{time_total}' " + url;
   std::FILE* pipe = popen(command.c_str(), "r");
   char text[64] = {};
@@ -66,6 +77,9 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
   config.local = Ipv4Address{127, 0, 77, 1};
   config.device = Ipv4Address{127, 0, 77, 200};
   config.image = image;
+  // curl may start slowly on a busy machine: its read request is waited for longer than a
+  // triggered board's half second, which only the boot loader's own timing calls for.
+  config.first_request_wait = std::chrono::seconds(10);
   const std::uint16_t tftp_port = geteuid() == 0 ? 69 : 20069;
   config.ports = {static_cast<std::uint16_t>(geteuid() == 0 ? 67 : 20067), tftp_port,
                   static_cast<std::uint16_t>(geteuid() == 0 ? 9 : 20009)};
@@ -86,39 +100,21 @@ double boot_server_rate(const Options& options, const std::filesystem::path& ima
   return median(rates);
 }
 
-// A minimal TFTP client (RFC 1350): one read request, then an ACK for each DATA until the short
-// one. Returns blocks per second, measured from the read request to the last ACK.
-double lean_client_rate(const Endpoint& server, Ipv4Address local, std::uint64_t size) {
-  std::error_code error;
-  UdpSocket socket = UdpSocket::open(error);
-  if (error || socket.bind({local, 0})) std::exit(1);
-  const std::array<std::uint8_t, 20> rrq{0,   1,   'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e',
-                                         '.', 'b', 'i', 'n', 0,   'o', 'c', 't', 'e', 't'};
-  std::array<std::uint8_t, 600> data{};
-  // The server may still be loading its image: ask again until the first block comes, and time
-  // the transfer from there.
-  if (socket.set_receive_timeout(std::chrono::milliseconds(100))) std::exit(1);
-  ReceiveResult got;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    socket.send_to(std::span(rrq.data(), rrq.size()), server);
-    got = socket.receive_from(data);
-    if (!got.error) break;
+// The minimal bench device's TFTP client from `local`: blocks per second, from the first block
+// to the last ACK.
+double device_client_rate(const Options& options, const Endpoint& server, Ipv4Address local) {
+  const std::string command = options.device + " tftp " + server.address.to_string() + " " +
+                              std::to_string(server.port) + " " + local.to_string();
+  std::FILE* pipe = popen(command.c_str(), "r");
+  unsigned long blocks = 0;
+  double seconds = 0;
+  const bool read = pipe != nullptr && std::fscanf(pipe, "%lu %lf", &blocks, &seconds) == 2;
+  const int status = pipe != nullptr ? pclose(pipe) : -1;
+  if (!read || status != 0 || blocks != netboot::tftp::block_count(options.size)) {
+    std::fprintf(stderr, "the bench device's transfer failed: %s\n", command.c_str());
+    std::exit(1);
   }
-  if (got.error) std::exit(1);
-  const Clock::time_point start = Clock::now();
-  std::uint64_t blocks = 1;
-  for (;;) {
-    const std::array<std::uint8_t, 4> ack{0, 4, data[2], data[3]};
-    socket.send_to(ack, got.from);
-    if (got.length < 516) break;
-    do {
-      got = socket.receive_from(data);
-    } while (got.error || got.length < 4);
-    ++blocks;
-  }
-  const std::chrono::duration<double> took = Clock::now() - start;
-  if (blocks != netboot::tftp::block_count(size)) std::exit(1);
-  return static_cast<double>(blocks - 1) / took.count();
+  return static_cast<double>(blocks - 1) / seconds;
 }
 
 struct LeanResult {
@@ -146,8 +142,7 @@ LeanResult boot_server_lean(const Options& options, const std::filesystem::path&
       _exit(static_cast<int>(netboot::code_of(netboot::run_boot_server(config, nullptr).result)));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    rates.push_back(
-        lean_client_rate({config.local, config.ports.tftp}, config.device, options.size));
+    rates.push_back(device_client_rate(options, {config.local, config.ports.tftp}, config.device));
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
@@ -228,6 +223,91 @@ double ping_pong_rate(const Options& options) {
   return median(rates);
 }
 
+// N curls at once, each from its own address 127.0.B.(200 + i), fetching `url_of(i)`: the
+// aggregate blocks per second, from the first start to the last end.
+template <typename UrlOf>
+double many_curls_rate(const Options& options, std::uint8_t block, const UrlOf& url_of,
+                       const std::filesystem::path& work) {
+  const auto start = Clock::now();
+  std::vector<std::future<double>> curls;
+  for (int i = 0; i < options.clients; ++i) {
+    const std::string local = "127.0." + std::to_string(block) + "." + std::to_string(200 + i);
+    const std::filesystem::path out = work / ("fetched-" + std::to_string(i) + ".bin");
+    curls.push_back(std::async(std::launch::async, [url = url_of(i), local, out] {
+      return curl_seconds(url, local, out);
+    }));
+  }
+  for (auto& curl : curls)
+    curl.get();
+  const std::chrono::duration<double> took = Clock::now() - start;
+  return static_cast<double>(netboot::tftp::block_count(options.size)) * options.clients /
+         took.count();
+}
+
+// The shared boot server, as a fleet runs it, with one board per client.
+double shared_server_rate(const Options& options, const std::filesystem::path& image,
+                          const std::filesystem::path& work) {
+  const Ipv4Address local{127, 0, 77, 1};
+  const netboot::BootPorts ports{static_cast<std::uint16_t>(root() ? 67 : 20067),
+                                 static_cast<std::uint16_t>(root() ? 69 : 20069),
+                                 static_cast<std::uint16_t>(root() ? 9 : 20009)};
+  const SnapshotOutcome taken = take_snapshot(image);
+  if (!taken.image) std::exit(1);
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    netboot::BootSocketsFailure failure;
+    std::optional<netboot::BootSockets> sockets = netboot::open_boot_sockets(local, ports, failure);
+    if (!sockets) {
+      std::fprintf(stderr, "%s\n", netboot::describe(failure, local).c_str());
+      std::exit(1);
+    }
+    netboot::SharedBootServer server(std::move(*sockets), local, ports.trigger);
+    std::vector<std::future<netboot::BootReport>> boards;
+    for (int i = 0; i < options.clients; ++i) {
+      netboot::BootBoard board;
+      board.rules.mac = {0x02, 0x00, 0x00, 0x00, 0x01, static_cast<std::uint8_t>(i)};
+      board.rules.device = Ipv4Address{127, 0, 77, static_cast<std::uint8_t>(200 + i)};
+      board.rules.first_request_wait = std::chrono::seconds(20);
+      board.image = taken.image->view();
+      boards.push_back(
+          std::async(std::launch::async, [&server, board] { return server.boot(board, nullptr); }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // every board is waiting
+    const std::string url = "tftp://127.0.77.1:" + std::to_string(ports.tftp) + "/firmware.bin";
+    rates.push_back(many_curls_rate(
+        options, 77, [&](int) { return url; }, work));
+    for (auto& board : boards) {
+      if (board.get().result != netboot::BootResult::ok) {
+        std::fprintf(stderr, "a board's transfer failed\n");
+        std::exit(1);
+      }
+    }
+  }
+  return median(rates);
+}
+
+double many_tftpd_rate(const Options& options, const std::filesystem::path& folder,
+                       const std::filesystem::path& work) {
+  const std::string address = "127.0.78.1:6969";
+  std::vector<std::string> args{"in.tftpd", "--foreground", "--listen",     "--address",
+                                address,    "--secure",     folder.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "in.tftpd", nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<double> rates;
+  for (int run = 0; run < options.repeats; ++run) {
+    rates.push_back(many_curls_rate(
+        options, 78, [&](int) { return "tftp://" + address + "/VEXAmain.bin"; }, work));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return median(rates);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +320,10 @@ int main(int argc, char** argv) {
       options.repeats = std::atoi(argv[++i]);
     else if (name == "--no-tftpd")
       options.compare_tftpd = false;
+    else if (name == "--device" && i + 1 < argc)
+      options.device = argv[++i];
+    else if (name == "--clients" && i + 1 < argc)
+      options.clients = std::atoi(argv[++i]);
   }
   const std::filesystem::path work =
       std::filesystem::temp_directory_path() / ("vexa-boot-bench-" + std::to_string(getpid()));
@@ -254,6 +338,22 @@ int main(int argc, char** argv) {
   }
   chmod(image.c_str(), 0644);
   const std::filesystem::path out = work / "fetched.bin";
+
+  if (options.clients > 0) {
+    const double ours = shared_server_rate(options, image, work);
+    const double tftpd = many_tftpd_rate(options, work, work);
+    std::filesystem::remove_all(work);
+    std::printf("%d clients at once (curl --tftp-no-options), %llu blocks each, median of %d:\n",
+                options.clients,
+                static_cast<unsigned long long>(netboot::tftp::block_count(options.size)),
+                options.repeats);
+    std::printf("  boot server      %10.0f blocks/s in all\n", ours);
+    if (tftpd > 0) {
+      std::printf("  tftpd-hpa        %10.0f blocks/s in all   boot server / tftpd-hpa = %.3f\n",
+                  tftpd, ours / tftpd);
+    }
+    return 0;
+  }
 
   const LeanResult lean = boot_server_lean(options, image);
   const double ping_pong = ping_pong_rate(options);

@@ -1,7 +1,9 @@
-// Measures the channel board download against vexa-sim on loopback, and beside it a plain
-// lock-step ping-pong of 64-byte datagrams between two processes: the most one outstanding
-// request can do on this machine. Prints exchanges per second for both, their ratio, and the
-// bench's peak resident memory. Run it pinned to one CPU (taskset -c 0) and unpinned.
+// Measures the channel board download on loopback against the minimal bench device (which only
+// acknowledges: the utility's own cost) and against vexa-sim (which checks and keeps every
+// frame), and beside them a plain lock-step ping-pong of 64-byte datagrams between two
+// processes: the most one outstanding request can do on this machine. Prints exchanges per
+// second, the ratios to the ping-pong, and the bench's peak resident memory. Run it pinned to
+// one CPU (taskset -c 0) and unpinned.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,9 +37,11 @@ using vexa::testing::test_net;
 // The bench's own loopback blocks, apart from every test's (see test_network.h).
 constexpr vexa::testing::TestNet download_net = test_net(Suite::channel_download_bench, 0);
 constexpr vexa::testing::TestNet ping_pong_net = test_net(Suite::channel_download_bench, 1);
+constexpr vexa::testing::TestNet device_net = test_net(Suite::channel_download_bench, 2);
 
 struct Options {
   std::string sim = "vexa-sim";
+  std::string device = "vexa_bench_device";
   std::uint64_t size = 1u << 20;
   int repeats = 5;
 };
@@ -53,13 +57,6 @@ double median(std::vector<double> values) {
 
 std::uint64_t exchanges_for(std::uint64_t size) {
   return 3 + size / link::chunk_size + (size % link::chunk_size != 0 ? 1 : 0);
-}
-
-// The link's diagnostic lines go where a redirected standard output would take them: formatted
-// and written through a buffered stream, here to /dev/null.
-LogSink null_log() {
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  return [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), sink); };
 }
 
 pid_t spawn(const std::vector<std::string>& args) {
@@ -92,16 +89,16 @@ void wait_for_device(link::CommandLink& link, const std::string& device_ip) {
       return;
     }
   }
-  std::fprintf(stderr, "vexa-sim did not answer\n");
+  std::fprintf(stderr, "the device did not answer\n");
   std::exit(1);
 }
 
+// The download's rate against the device `device_args` starts on `device_ip`.
 double download_rate(const Options& options, const std::filesystem::path& image,
-                     const std::filesystem::path& out) {
-  const std::string device_ip = download_net.device_text();
-  const pid_t sim = spawn({options.sim, "--device-ip", device_ip, "--link-port",
-                           std::to_string(link_port()), "--out", out.string()});
-  link::CommandLink link(null_log(), link_port());
+                     const std::string& device_ip, const std::vector<std::string>& device_args) {
+  const pid_t sim = spawn(device_args);
+  // No diagnostic lines, as the command line runs without -v and --log: nothing is built for them.
+  link::CommandLink link(LogSink{}, link_port());
   if (link.open() != link::LinkOpenResult::ok) std::exit(1);
   wait_for_device(link, device_ip);
   // Read once, as a run reads it before its first board: the rate is the link's alone.
@@ -180,6 +177,8 @@ int main(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--sim")
       options.sim = argv[i + 1];
+    else if (name == "--device")
+      options.device = argv[i + 1];
     else if (name == "--size")
       options.size = std::strtoull(argv[i + 1], nullptr, 10);
     else if (name == "--repeats")
@@ -195,7 +194,13 @@ int main(int argc, char** argv) {
       out.put(static_cast<char>(i * 7 + 3));
   }
 
-  const double download = download_rate(options, image, work);
+  const std::string sim_ip = download_net.device_text();
+  const double download = download_rate(options, image, sim_ip,
+                                        {options.sim, "--device-ip", sim_ip, "--link-port",
+                                         std::to_string(link_port()), "--out", work.string()});
+  const std::string device_ip = device_net.device_text();
+  const double minimal = download_rate(
+      options, image, device_ip, {options.device, "link", device_ip, std::to_string(link_port())});
   const double ping_pong = ping_pong_rate(options);
   const bool same = std::filesystem::file_size(work / "channel1.bin") == options.size;
   std::filesystem::remove_all(work);
@@ -203,10 +208,12 @@ int main(int argc, char** argv) {
   std::printf("image %llu bytes, %llu exchanges per download, median of %d runs\n",
               static_cast<unsigned long long>(options.size),
               static_cast<unsigned long long>(exchanges_for(options.size)), options.repeats);
-  std::printf("download  %10.0f exchanges/s\n", download);
-  std::printf("ping-pong %10.0f exchanges/s\n", ping_pong);
-  std::printf("ratio     %10.3f\n", download / ping_pong);
-  std::printf("peak RSS  %10ld KiB\n", peak_rss_kib());
+  std::printf("ping-pong                    %10.0f exchanges/s\n", ping_pong);
+  std::printf("download, minimal device    %10.0f exchanges/s   / ping-pong = %.3f\n", minimal,
+              minimal / ping_pong);
+  std::printf("download, vexa-sim          %10.0f exchanges/s   / ping-pong = %.3f\n", download,
+              download / ping_pong);
+  std::printf("peak RSS                    %10ld KiB\n", peak_rss_kib());
   if (!same) {
     std::fprintf(stderr, "the simulator's image differs in size from the file\n");
     return 1;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The fleet benchmark: fleets of 1, 4, 8 and 16 simulated devices (a 1 MiB main image, a 64 KiB
+# The fleet benchmark: fleets of 1, 16, 32 and 64 simulated devices (a 1 MiB main image, a 64 KiB
 # channel image) updated by one `vexa-update-cli fleet` run each, --jobs equal to the fleet
 # size, across a bridge in network namespaces (tests/e2e/fleet_netns.sh; root). Prints each
 # fleet's wall time, its ratio to one device, and the peak memory of vexa-update-cli; the
@@ -11,7 +11,7 @@ set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
 shift || true
 sizes=("$@")
-[[ ${#sizes[@]} -gt 0 ]] || sizes=(1 4 8 16)
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(1 16 32 64)
 cli="$bin/vexa-update-cli"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/e2e/netns.sh"

@@ -4,7 +4,7 @@
 # that memory does not grow with the image.
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
-bench=("$bin/vexa_bench_channel_download" --sim "$bin/vexa-sim")
+bench=("$bin/vexa_bench_channel_download" --sim "$bin/vexa-sim" --device "$bin/vexa_bench_device")
 
 echo "== 1 MiB, pinned to CPU 0"
 taskset -c 0 "${bench[@]}" --size 1048576 --repeats 7

@@ -100,6 +100,7 @@ void show_warnings(const std::vector<commands::Check>& checks, EventSink& sink) 
 CommandOutput::CommandOutput(std::string command, const CommonOptions& options)
     : command_(std::move(command)),
       log_(open_log(options.log_file, log_error_)),
+      diagnostics_read_(options.verbose || log_ != nullptr),
       events_(std::make_unique<FanOutSink>(
           screen_sink(options), log_ ? make_log_file_sink(log_) : nullptr, options.verbose)) {}
 

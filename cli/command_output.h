@@ -44,7 +44,10 @@ class CommandOutput {
 
   ConsoleEvents& events() { return events_; }
   EventSink& sink() { return events_.sink(); }
-  LogSink diagnostics() { return events_.diagnostics(); }
+  // Empty when nobody reads the diagnostic lines (neither -v nor --log): the link and the boot
+  // server then build none, not even the line each datagram would have.
+  LogSink diagnostics() { return diagnostics_read_ ? events_.diagnostics() : LogSink{}; }
+  bool diagnostics_read() const { return diagnostics_read_; }
 
   // Refuses the command line: the reason in one line, then the result event. Returns the usage
   // status (or the stop signal's).
@@ -57,6 +60,7 @@ class CommandOutput {
   std::string command_;
   std::string log_error_;
   std::FILE* log_ = nullptr;  // outlives the events, whose sink writes into it
+  bool diagnostics_read_ = false;
   ConsoleEvents events_;
 };
 

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->required()
       ->check(strict(non_empty_path));
-  many->add_option("--jobs", fleet.jobs, "devices updated at once (1-30, default 8)")
+  many->add_option("--jobs", fleet.jobs, "devices updated at once (1-256, default 8)")
       ->type_name("N")
       ->check(CLI::Range(1u, vexa::commands::max_fleet_jobs()).description(""));
   many->add_option("--report", fleet.report_file,

@@ -32,7 +32,11 @@ class UnitEvents final : public CommandEvents {
   void board_phase(unsigned board, BoardPhase phase) override {
     if (phase == BoardPhase::updating) observer_.unit_board(unit_, board);
   }
+  // Only a bar that moves is told: the observer is shared by every unit, behind one lock.
   void board_progress(unsigned board, unsigned position) override {
+    if (board == last_board_ && position == last_position_) return;
+    last_board_ = board;
+    last_position_ = position;
     observer_.unit_progress(unit_, board, position);
   }
   void board_end(const BoardEnd&) override {}
@@ -44,6 +48,8 @@ class UnitEvents final : public CommandEvents {
  private:
   std::size_t unit_;
   FleetObserver& observer_;
+  unsigned last_board_ = board_count;  // none yet
+  unsigned last_position_ = 0;
 };
 
 class FleetRun {
@@ -63,6 +69,7 @@ class FleetRun {
   void program(std::size_t unit, UnitReport& report);
   bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
   LogSink log_of(std::size_t unit) {
+    if (!settings_.diagnostics) return {};
     return [this, unit](std::string_view line) {
       observer_.diagnostic(unit, without_line_feed(line));
     };

@@ -41,6 +41,9 @@ struct FleetSettings {
   std::chrono::milliseconds boot_silence_limit{30000};
   std::uint16_t trigger_port = netboot::trigger_port;  // the protocol's own; tests use others
   std::uint16_t link_port = 10;
+  // Whether the units' diagnostic lines reach the observer; without, the links and the boot
+  // server build none (nobody would read them: neither -v nor --log).
+  bool diagnostics = true;
 };
 
 enum class UnitOutcome { done, failed, stopped };

@@ -30,8 +30,11 @@ class Download {
   static DownloadOutcome fail(DownloadResult result, std::string_view label = {}) {
     return {result, std::string(label)};
   }
-  void show_progress(unsigned position) const {
-    if (progress_) progress_(position);
+  // The bar is told only when it moves: a few hundred calls for an image of any size.
+  void show_progress(unsigned position) {
+    if (!progress_ || position == shown_) return;
+    shown_ = position;
+    progress_(position);
   }
   DownloadOutcome send_chunks(std::span<const std::uint8_t> image);
 
@@ -39,6 +42,7 @@ class Download {
   const DownloadRequest& request_;
   const ProgressSink& progress_;
   const StopRequest* stop_;
+  std::optional<unsigned> shown_;
 };
 
 std::optional<DownloadOutcome> Download::command(DownloadResult refusal_result,

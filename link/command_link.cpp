@@ -33,6 +33,7 @@ void CommandLink::set_receive_timeout_for_testing(std::chrono::milliseconds time
 // The number is the system's own error code; its meaning follows, so that a reader of the log
 // need not look it up: "recv failed with error: 110 (Connection timed out)".
 void CommandLink::log_error(std::string_view what, int code) {
+  if (!log_) return;
   log_(std::string(what) + std::to_string(code) + " (" + error_text(code) + ")\n");
 }
 
@@ -73,12 +74,15 @@ LinkSendResult CommandLink::send(std::string_view device_ip) {
 }
 
 // The fast path is one blocking read bounded by the socket's receive time-out, so an exchange
-// costs no more system calls than the send and the read. Only when a stranger's datagram (or a
-// signal) cuts a read short is the time-out shortened to what is left of the one window, and put
-// back once the exchange is over.
+// costs no more system calls than the send and the read, and one clock read (the window's
+// start): a datagram from the first read came inside the window, which the time-out bounded.
+// Only when a stranger's datagram (or a signal) cuts a read short is the clock read again and
+// the time-out shortened to what is left of the one window, and put back once the exchange is
+// over.
 LinkReceiveResult CommandLink::receive(std::string_view device_ip) {
   const std::optional<Endpoint> device = device_endpoint(device_ip, port_);
-  const ReplyWindow window(device ? std::optional(device->address) : std::nullopt, clock_.now(),
+  const Clock::time_point opened = clock_.now();
+  const ReplyWindow window(device ? std::optional(device->address) : std::nullopt, opened,
                            timeout_);
   bool shortened = false;
   const auto finish = [&](LinkReceiveResult result) {
@@ -98,7 +102,8 @@ LinkReceiveResult CommandLink::receive(std::string_view device_ip) {
       if (code == EAGAIN || code == EWOULDBLOCK) return fail(ETIMEDOUT);
       if (code != EINTR) return fail(code);
     } else {
-      switch (window.on_datagram(got.from, got.length, got.truncated, clock_.now())) {
+      const Clock::time_point read_at = shortened ? clock_.now() : opened;
+      switch (window.on_datagram(got.from, got.length, got.truncated, read_at)) {
         case WindowVerdict::reply:
           return finish(accept(got));
         case WindowVerdict::too_long:
@@ -118,10 +123,13 @@ LinkReceiveResult CommandLink::receive(std::string_view device_ip) {
 
 LinkReceiveResult CommandLink::accept(const ReceiveResult& got) {
   if (got.length == 0) {
-    log_("Connection closed\n");
+    if (log_) log_("Connection closed\n");
     return LinkReceiveResult::ok;
   }
   std::copy_n(scratch_.begin(), got.length, reply_.begin());
+  // A line per reply, built only when someone reads the lines (an empty sink: neither -v nor
+  // --log).
+  if (!log_) return LinkReceiveResult::ok;
   char line[48];
   std::snprintf(line, sizeof line, "Bytes received: %zu\n", got.length);
   log_(line);

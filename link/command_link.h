@@ -45,7 +45,8 @@ constexpr unsigned code_of(LinkReceiveResult result) {
 
 class CommandLink {
  public:
-  // `clock` times the reply window; it must outlive the link.
+  // `clock` times the reply window; it must outlive the link. `log` may be empty: then no line
+  // is built, not even the one per reply.
   explicit CommandLink(LogSink log, std::uint16_t port = device_port,
                        Clock& clock = system_clock());
 

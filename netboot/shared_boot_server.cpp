@@ -22,6 +22,7 @@ struct SharedBootServer::Active {
   unsigned data_sockets_made = 0;
   std::minstd_rand random{std::random_device{}()};
   std::optional<LocalLinkLoss> local_link_lost;  // the first failure seen while it was served
+  std::optional<unsigned> shown_progress;        // the bar is told only when it moves
 };
 
 // A fleet's sockets are always opened before its server (by the pre-flight, or by the command
@@ -37,13 +38,15 @@ SharedBootServer::SharedBootServer(BootSockets sockets, Ipv4Address local, std::
     : sockets_(std::move(sockets)),
       local_(local),
       sessions_(SharedBootRules{local, sockets_.interface_index, trigger}),
-      local_link_(local) {}
+      local_link_(local),
+      wake_(wake_error_) {}
 
 SharedBootServer::~SharedBootServer() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
+  wake_.raise();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -71,6 +74,7 @@ std::future<BootReport> SharedBootServer::hand_over(const BootBoard& board,
     request->done.set_value(BootReport{});
   } else {
     pending_.push_back(std::move(request));
+    wake_.raise();
   }
   return report;
 }
@@ -80,10 +84,24 @@ bool SharedBootServer::idle() {
   return active_.empty() && pending_.empty();
 }
 
-// Waits for datagrams until the earliest deadline, but never longer than one slice, so a new
-// board or a stop request is taken promptly. Every datagram is handed to the engine, which
-// alone decides whom it concerns; deadlines are checked against the clock after every wait, a
-// failed one too, so traffic that keeps the sockets busy cannot postpone them.
+// How long the next wait may last: until the earliest deadline; while boards are served (or the
+// wake event is missing) at most a slice, so a stop request is taken promptly; an idle server
+// sleeps until its wake event (capped, as the wait takes a count of milliseconds).
+std::chrono::milliseconds SharedBootServer::next_wait() const {
+  constexpr std::chrono::milliseconds idle_cap = std::chrono::hours(1);
+  const BootTime deadline = sessions_.deadline();
+  auto wait = idle_cap;
+  if (deadline != BootTime::max()) {
+    wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(deadline - BootClock::now()),
+                      std::chrono::milliseconds::zero(), idle_cap);
+  }
+  if (!active_.empty() || !wake_.is_open()) wait = std::min(wait, shared_server_slice);
+  return wait;
+}
+
+// Waits for datagrams until the earliest deadline or news. Every datagram is handed to the
+// engine, which alone decides whom it concerns; deadlines are checked against the clock after
+// every wait, a failed one too, so traffic that keeps the sockets busy cannot postpone them.
 void SharedBootServer::serve(bool until_idle) {
   std::vector<const UdpSocket*> watched;
   std::vector<unsigned> watched_generation;  // of each data socket, when the wait began
@@ -92,33 +110,34 @@ void SharedBootServer::serve(bool until_idle) {
       std::lock_guard lock(mutex_);
       if (closing_) break;
     }
-    admit(BootClock::now());
+    admit();
     handle_stops();
     settle_finished();
     if (until_idle && idle()) return;
 
-    const BootTime now = BootClock::now();
-    const auto until_deadline =
-        std::chrono::ceil<std::chrono::milliseconds>(sessions_.deadline() - now);
-    const auto wait =
-        std::clamp(until_deadline, std::chrono::milliseconds::zero(), shared_server_slice);
+    const std::chrono::milliseconds wait = next_wait();
     watched.assign({&sockets_.bootp, &sockets_.tftp_listen});
     watched_generation.assign(2, 0);
     for (const auto& active : active_) {
       watched.push_back(&active->data);
       watched_generation.push_back(active->data_sockets_made);
     }
-    const Readiness ready = wait_readable(watched, wait);
-    if (!ready.error) {
-      dispatch(ready, watched, watched_generation);
-    } else if (ready.error != std::errc::interrupted) {
+    const std::error_code error = wait_.wait(watched, wait, &wake_);
+    ++wake_ups_;
+    // Lowered before the news is looked at (the next pass): news after this raises it again.
+    if (wait_.woken()) wake_.clear();
+    // One reading of the clock for everything this wait brought.
+    const BootTime now = BootClock::now();
+    if (!error) {
+      dispatch(watched, watched_generation, now);
+    } else if (error != std::errc::interrupted) {
       // A wait that fails cannot be trusted to have waited: pause instead of spinning.
-      std::this_thread::sleep_for(wait);
+      std::this_thread::sleep_for(std::min(wait, shared_server_slice));
     }
     // A stop raised during the wait is taken before any deadline: no trigger goes out after it.
     handle_stops();
-    take_deadlines();
-    watch_local_link();
+    take_deadlines(now);
+    watch_local_link(now);
   }
   // Closing: every board still served or waiting ends as stopped.
   for (const auto& active : active_) {
@@ -132,10 +151,10 @@ void SharedBootServer::serve(bool until_idle) {
 }
 
 // Reads one datagram from each socket the wait reported and hands it to the engine.
-void SharedBootServer::dispatch(const Readiness& ready, std::span<const UdpSocket* const> watched,
-                                std::span<const unsigned> watched_generation) {
+void SharedBootServer::dispatch(std::span<const UdpSocket* const> watched,
+                                std::span<const unsigned> watched_generation, BootTime now) {
   for (std::size_t index = 0; index < watched.size(); ++index) {
-    if (!ready.is_ready(static_cast<unsigned>(index))) continue;
+    if (!wait_.is_ready(index)) continue;
     const BootSocket which = index == 0   ? BootSocket::bootp
                              : index == 1 ? BootSocket::tftp_listen
                                           : BootSocket::data;
@@ -152,7 +171,7 @@ void SharedBootServer::dispatch(const Readiness& ready, std::span<const UdpSocke
     if (!arrival) continue;
     const std::optional<SessionId> data_owner =
         owner != nullptr ? std::optional<SessionId>(owner->id) : std::nullopt;
-    const SessionStep step = sessions_.on_datagram(*arrival, data_owner, BootClock::now());
+    const SessionStep step = sessions_.on_datagram(*arrival, data_owner, now);
     Active* target = nullptr;
     for (const auto& active : active_) {
       if (step.session && active->id == *step.session) target = active.get();
@@ -162,10 +181,9 @@ void SharedBootServer::dispatch(const Readiness& ready, std::span<const UdpSocke
 }
 
 // What every board whose deadline the clock has reached does.
-void SharedBootServer::take_deadlines() {
-  const BootTime later = BootClock::now();
-  if (later < sessions_.deadline()) return;
-  for (const SessionStep& step : sessions_.on_deadline(later)) {
+void SharedBootServer::take_deadlines(BootTime now) {
+  if (now < sessions_.deadline()) return;
+  for (const SessionStep& step : sessions_.on_deadline(now)) {
     for (const auto& active : active_) {
       if (active->id == step.session) apply(active.get(), step.step);
     }
@@ -173,15 +191,17 @@ void SharedBootServer::take_deadlines() {
 }
 
 // Takes the boards handed over since the last pass, while there is room, and triggers each.
-void SharedBootServer::admit(BootTime now) {
+void SharedBootServer::admit() {
   std::deque<std::unique_ptr<Request>> taken;
   {
     std::lock_guard lock(mutex_);
+    if (pending_.empty()) return;
     while (!pending_.empty() && active_.size() + taken.size() < max_boards_at_once) {
       taken.push_back(std::move(pending_.front()));
       pending_.pop_front();
     }
   }
+  const BootTime now = BootClock::now();
   for (auto& request : taken) {
     const BootBoard& board = request->board;
     // Once the stop request is raised nothing is sent, not even the trigger.
@@ -238,9 +258,9 @@ void SharedBootServer::settle_finished() {
 
 // Each board being served keeps the first failure of the host's side of the link seen meanwhile,
 // so its report can tell a pulled cable from a board that never answered.
-void SharedBootServer::watch_local_link() {
+void SharedBootServer::watch_local_link(BootTime now) {
   if (active_.empty() || local_ == Ipv4Address::any()) return;
-  const std::optional<LocalLinkLoss> loss = local_link_.look(BootClock::now());
+  const std::optional<LocalLinkLoss> loss = local_link_.look(now);
   if (!loss) return;
   for (const auto& active : active_) {
     if (!active->local_link_lost) active->local_link_lost = loss;
@@ -267,7 +287,10 @@ void SharedBootServer::apply(Active* active, const BootStep& step) {
     ++active->data_sockets_made;
   }
   const BootBoard& board = active->request->board;
-  if (step.progress && board.progress) board.progress(*step.progress);
+  if (step.progress && board.progress && step.progress != active->shown_progress) {
+    active->shown_progress = step.progress;
+    board.progress(*step.progress);
+  }
   if (step.send) send_boot_datagram(sockets_, active->data, *step.send, local_);
 }
 

@@ -7,6 +7,7 @@
 // (boot_one), by the same passes.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -24,13 +25,16 @@
 #include "platform/log_sink.h"
 #include "platform/readiness.h"
 #include "platform/stop_request.h"
+#include "platform/wake_event.h"
 
 namespace vexa::netboot {
 
-// A board added, or a stop request raised, is taken within this time.
+// The server sleeps until a socket is readable, a board's deadline comes, or a board is handed
+// over or the server closes (its wake event). A stop request raises no event: while boards are
+// served, it is taken within this time. An idle server does not wake at all.
 inline constexpr std::chrono::milliseconds shared_server_slice{20};
-// The sockets one wait can watch, less the BOOTP and TFTP ones: more boards wait their turn.
-inline constexpr std::size_t max_boards_at_once = 30;
+// The boards served at once: more wait their turn. The wait itself watches any number.
+inline constexpr std::size_t max_boards_at_once = 256;
 
 struct BootBoard {
   BoardRules rules;
@@ -63,6 +67,9 @@ class SharedBootServer {
   static BootReport boot_one(BootSockets sockets, Ipv4Address local, std::uint16_t trigger,
                              const BootBoard& board, const StopRequest* stop);
 
+  // For the tests: how many times the serving thread's wait has returned.
+  unsigned wake_ups() const { return wake_ups_.load(); }
+
  private:
   struct Request;
   struct Active;
@@ -73,13 +80,14 @@ class SharedBootServer {
   // The passes, until the server closes or, with `until_idle`, until no board is left.
   void serve(bool until_idle);
   bool idle();
-  void dispatch(const Readiness& ready, std::span<const UdpSocket* const> watched,
-                std::span<const unsigned> watched_generation);
-  void take_deadlines();
-  void admit(BootTime now);
+  void dispatch(std::span<const UdpSocket* const> watched,
+                std::span<const unsigned> watched_generation, BootTime now);
+  std::chrono::milliseconds next_wait() const;
+  void take_deadlines(BootTime now);
+  void admit();
   void handle_stops();
   void settle_finished();
-  void watch_local_link();
+  void watch_local_link(BootTime now);
   void apply(Active* active, const BootStep& step);
   Active* owner_of(std::size_t socket_index);
 
@@ -95,6 +103,10 @@ class SharedBootServer {
   // The serving thread's own.
   std::vector<std::unique_ptr<Active>> active_;
   std::array<std::uint8_t, packet_buffer_size> received_{};
+  SocketWait wait_;
+  WakeEvent wake_;
+  std::error_code wake_error_;  // the wake event could not be opened: the server waits by slices
+  std::atomic<unsigned> wake_ups_{0};
   SessionId next_id_ = 1;
   std::thread thread_;
 };

@@ -30,8 +30,9 @@ packages=(
   # the network doctor reads the rules with (and its test sets a rule with).
   nlohmann-json3-dev nftables
   # The fleet test reads the command line's JSON lines with jq; the fleet benchmark measures the
-  # command line's peak memory with GNU time.
-  jq time
+  # command line's peak memory with GNU time; a benchmark counts the command line's system calls
+  # with strace.
+  jq time strace
   # The dialog's icon (Qt SVG), and what the build makes of it and of the programs for installing:
   # the hicolor PNGs (rsvg-convert) and the man pages (help2man).
   qt6-svg-dev librsvg2-bin help2man

@@ -106,7 +106,7 @@ row 2 "line 2: no main image: give --ma" "$cli" fleet --devices "$work/one.csv"
 row 2 "line 2: no channel image"         "$cli" fleet --devices "$work/one.csv" --main "$work/images/VEXAmain.bin"
 row 2 "line 2: main image"               "$cli" fleet --devices "$work/own.csv" --channel "$work/short.bin"
 row 2 "--main $work/short.bin: a main"   "$cli" fleet --devices "$work/one.csv" --main "$work/short.bin" --channel "$work/short.bin"
-row 2 "--jobs"                           "$cli" fleet --devices "$work/one.csv" --jobs 31
+row 2 "--jobs"                           "$cli" fleet --devices "$work/one.csv" --jobs 257
 # A column the fleet does not read is named (a misspelt one would otherwise go unseen); no
 # interface holds 192.0.2.1, so the pre-flight stops the run before anything is sent.
 printf 'mac,device_ip,chanel\n02-00-00-00-00-01,127.0.0.62,x\n' >"$work/typo.csv"

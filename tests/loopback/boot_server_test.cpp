@@ -87,10 +87,12 @@ class StopLater {
   std::thread operator_;
 };
 
+// Each acknowledged block's position, told only when the bar moves.
 std::vector<std::string> bars_for(std::uint64_t size) {
   std::vector<std::string> bars;
   for (std::uint32_t block = 1; block <= tftp::block_count(size); ++block) {
-    bars.push_back("progress 4 " + std::to_string(tftp::block_progress(block, size)));
+    std::string bar = "progress 4 " + std::to_string(tftp::block_progress(block, size));
+    if (bars.empty() || bars.back() != bar) bars.push_back(std::move(bar));
   }
   return bars;
 }

@@ -89,13 +89,17 @@ struct Rig {
   RecordingEvents display;
 };
 
+// The bar's moves for an image of `size` bytes: each chunk's position, then 100, a position
+// told once however many chunks share it.
 std::vector<std::string> progress_events(std::uint64_t size, unsigned board = 0) {
   std::vector<std::string> events;
-  for (std::uint64_t chunk = 1; chunk <= size / chunk_size; ++chunk) {
-    events.push_back("progress " + std::to_string(board) + " " +
-                     std::to_string(chunk_progress(chunk, size)));
-  }
-  events.push_back("progress " + std::to_string(board) + " 100");
+  const auto tell = [&](std::uint64_t position) {
+    std::string event = "progress " + std::to_string(board) + " " + std::to_string(position);
+    if (events.empty() || events.back() != event) events.push_back(std::move(event));
+  };
+  for (std::uint64_t chunk = 1; chunk <= size / chunk_size; ++chunk)
+    tell(chunk_progress(chunk, size));
+  tell(100);
   return events;
 }
 
@@ -113,8 +117,9 @@ TEST(ChannelDownload, SendsEveryImageSizeByteForByte) {
         "progress 0 96", "progress 0 100"}},
       {0, 3, {"progress 0 100"}},
       {59, 4, {"progress 0 100"}},
-      {60, 4, {"progress 0 100", "progress 0 100"}},
-      {120, 5, {"progress 0 50", "progress 0 100", "progress 0 100"}},
+      // The bar is told only when it moves: the full last chunk's 100 is not told twice.
+      {60, 4, {"progress 0 100"}},
+      {120, 5, {"progress 0 50", "progress 0 100"}},
   };
   unsigned block = sizes;
   for (const auto& c : cases) {

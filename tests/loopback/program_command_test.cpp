@@ -95,7 +95,6 @@ std::vector<std::string> successful_channel(unsigned board) {
           "label " + row + " Updating...",
           "progress " + row + " 50",
           "progress " + row + " 100",
-          "progress " + row + " 100",
           "label " + row + " DONE!",
           "pane 1 TTD 000.000 sec",
           "pane 0 CHANNEL " + n + " BOARD Programmed Succesfully"};

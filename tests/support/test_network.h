@@ -44,6 +44,8 @@ enum class Suite : std::uint8_t {
   gui_recover,             // tests/gui/gui_recover_test.cpp
   gui_screenshots,         // tests/gui/dialog_screenshot.cpp
   gui_fleet_window,        // tests/gui/gui_fleet_window_test.cpp
+  syscall_bench,           // bench/syscalls_per_exchange.sh (its own fixed 127.0.194.x)
+  quiet_paths,             // tests/loopback/quiet_path_test.cpp
 };
 
 struct BlockRange {
@@ -63,10 +65,12 @@ inline constexpr std::array block_table{
     BlockRange{Suite::channel_download, 80, 24},        // 80..103
     BlockRange{Suite::gui_connect, 110, 12},            // 110..121
     BlockRange{Suite::gui_program, 130, 12},            // 130..141
-    BlockRange{Suite::channel_download_bench, 150, 2},  // 150..151
+    BlockRange{Suite::channel_download_bench, 150, 3},  // 150..152
     BlockRange{Suite::sim_devices, 170, 4},             // 170..173
     BlockRange{Suite::fleet_command, 180, 8},           // 180..187
     BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
+    BlockRange{Suite::syscall_bench, 194, 1},           // 194
+    BlockRange{Suite::quiet_paths, 195, 4},             // 195..198
     BlockRange{Suite::recover_command, 210, 8},         // 210..217
     BlockRange{Suite::gui_recover, 220, 4},             // 220..223
     BlockRange{Suite::gui_screenshots, 224, 1},         // 224
