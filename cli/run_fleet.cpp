@@ -8,8 +8,8 @@
 #include "cli/signals.h"
 #include "commands/devices_plan.h"
 #include "commands/fleet_command.h"
+#include "commands/fleet_preflight.h"
 #include "commands/fleet_report.h"
-#include "commands/preflight.h"
 
 namespace vexa::cli {
 
@@ -47,12 +47,7 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
     }
   }
 
-  // Once for the whole fleet: the boot server's ports are bound here and serve every device.
-  commands::PreflightRequest check;
-  check.main_image = request.devices.front().main_image;
-  check.local = request.local;
-  check.device = request.devices.front().address;
-  commands::Preflight preflight = commands::run_preflight(check);
+  commands::Preflight preflight = commands::run_fleet_preflight(request);
   show_warnings(preflight.checks, output.sink());
   if (!preflight.passed()) {
     commands::show_preflight_failure(preflight, output.events());
@@ -61,8 +56,6 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
         "fleet: stopped before any device was touched", exit_status::failed);
   }
 
-  // The fleet reads each of its images once itself, for every device that uses it.
-  preflight.main_snapshot.reset();
   commands::FleetSettings settings;
   settings.boot_silence_limit =
       std::chrono::milliseconds(std::llround(fleet.boot_timeout_seconds * 1000));

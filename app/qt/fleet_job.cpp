@@ -33,15 +33,11 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                              const FleetJobSettings& settings, commands::FleetObserver& observer,
                              const StopRequest& stop) {
   FleetJobResult result;
-  // Once for the whole fleet: the boot server's ports are bound here and serve every device.
   commands::PreflightRequest check;
-  check.main_image = request.devices.front().main_image;
-  check.local = request.local;
-  check.device = request.devices.front().address;
   check.ports = settings.boot_ports;
   check.link_port = settings.fleet.link_port;
   check.read_firewall = settings.read_firewall;
-  commands::Preflight preflight = commands::run_preflight(check);
+  commands::Preflight preflight = commands::run_fleet_preflight(request, check);
   for (const commands::Check& found : preflight.checks) {
     if (found.verdict == commands::Verdict::warn) result.warnings.push_back(check_line(found));
   }
@@ -50,8 +46,6 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                      "\nfleet: stopped before any device was touched";
     return result;
   }
-  // The fleet reads each of its images once itself, for every device that uses it.
-  preflight.main_snapshot.reset();
   result.summary = commands::run_fleet(request, std::move(*preflight.boot_sockets), observer,
                                        settings.fleet, &stop);
   return result;

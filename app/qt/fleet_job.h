@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/fleet_command.h"
-#include "commands/preflight.h"
+#include "commands/fleet_preflight.h"
 #include "platform/stop_request.h"
 
 namespace vexa::gui {
