@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <optional>
 
 #include "app/qt/fleet_window.h"
@@ -14,6 +15,8 @@
 namespace vexa::gui {
 
 int runFleetWindow(const QString& devices_file, bool verbose) {
+  // Its own menu entry: Wayland desktops tie the window to that entry's name and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("vexa-update-fleet"));
   const std::optional<SocketLibrary> sockets = SocketLibrary::start();
   if (!sockets) {
     showMessageBox(
