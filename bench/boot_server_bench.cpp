@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -156,8 +157,10 @@ LeanResult boot_server_lean(const Options& options, const std::filesystem::path&
   return result;
 }
 
-double tftpd_rate(const Options& options, const std::filesystem::path& folder,
-                  const std::filesystem::path& out) {
+// tftpd-hpa serving `folder` on its own loopback address while `measure` (given that address)
+// runs options.repeats times: the median of the rates it returns, 0 without tftpd-hpa.
+double tftpd_median(const Options& options, const std::filesystem::path& folder,
+                    const std::function<double(const std::string&)>& measure) {
   const std::string address = "127.0.78.1:6969";
   std::vector<std::string> args{"in.tftpd", "--foreground", "--listen",     "--address",
                                 address,    "--secure",     folder.string()};
@@ -172,13 +175,19 @@ double tftpd_rate(const Options& options, const std::filesystem::path& folder,
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::vector<double> rates;
-  for (int run = 0; run < options.repeats; ++run) {
-    const double seconds = curl_seconds("tftp://" + address + "/VEXAmain.bin", "127.0.78.200", out);
-    rates.push_back(static_cast<double>(netboot::tftp::block_count(options.size)) / seconds);
-  }
+  for (int run = 0; run < options.repeats; ++run)
+    rates.push_back(measure(address));
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   return median(rates);
+}
+
+double tftpd_rate(const Options& options, const std::filesystem::path& folder,
+                  const std::filesystem::path& out) {
+  return tftpd_median(options, folder, [&](const std::string& address) {
+    const double seconds = curl_seconds("tftp://" + address + "/VEXAmain.bin", "127.0.78.200", out);
+    return static_cast<double>(netboot::tftp::block_count(options.size)) / seconds;
+  });
 }
 
 // The server side sends a 516-byte block and waits with poll for the 4-byte answer before each
@@ -288,24 +297,10 @@ double shared_server_rate(const Options& options, const std::filesystem::path& i
 
 double many_tftpd_rate(const Options& options, const std::filesystem::path& folder,
                        const std::filesystem::path& work) {
-  const std::string address = "127.0.78.1:6969";
-  std::vector<std::string> args{"in.tftpd", "--foreground", "--listen",     "--address",
-                                address,    "--secure",     folder.string()};
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "in.tftpd", nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  std::vector<double> rates;
-  for (int run = 0; run < options.repeats; ++run) {
-    rates.push_back(many_curls_rate(
-        options, 78, [&](int) { return "tftp://" + address + "/VEXAmain.bin"; }, work));
-  }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  return median(rates);
+  return tftpd_median(options, folder, [&](const std::string& address) {
+    return many_curls_rate(
+        options, 78, [&](int) { return "tftp://" + address + "/VEXAmain.bin"; }, work);
+  });
 }
 
 }  // namespace

@@ -208,14 +208,14 @@ stations:
     station-a:
       ansible_host: ${uplink[station-a]}
       vexa_fleet_devices: $work/station-a/devices.csv
-      vexa_fleet_work_dir: $work/station-a/work
+      vexa_fleet_work_dir: $work/station-a/files
     station-b:
       ansible_host: ${uplink[station-b]}
       vexa_fleet_devices: $work/station-b/devices.csv
-      vexa_fleet_work_dir: $work/station-b/work
+      vexa_fleet_work_dir: $work/station-b/files
     station-c:
       ansible_host: 198.51.100.9
-      vexa_fleet_work_dir: $work/station-c/work
+      vexa_fleet_work_dir: $work/station-c/files
   vars:
     ansible_user: root
     ansible_python_interpreter: /usr/bin/python3
@@ -260,7 +260,7 @@ play missing -e vexa_fleet_main_image="$work/release/VEXAmain_gone.bin"
 grep -q "VEXAmain_gone.bin: no such file" "$work/missing.out" || fail "no missing image named"
 for station in "${stations[@]}" station-c; do
   [[ $(recap "$station") == *" failed=1 "* ]] || fail "$station went on: $(recap "$station")"
-  [[ ! -e $work/$station/work ]] || fail "$station got its work folder without an image"
+  [[ ! -e $work/$station/files ]] || fail "$station got its work folder without an image"
 done
 [[ $(dpkg-query -W -f='${db:Status-Abbrev}' vexa-update 2>/dev/null || true) != ii* ]] ||
   fail "the package was installed without an image"
@@ -276,7 +276,7 @@ if ! PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin command -
     [[ $(recap "$station") == *" failed=1 "* ]] || fail "$station went on: $(recap "$station")"
     grep -q "$station has no working vexa-update-cli" "$work/no-package.out" ||
       fail "$station: no missing program named"
-    [[ -z $(ls -A "$work/$station/work/images") ]] || fail "$station got images without a program"
+    [[ -z $(ls -A "$work/$station/files/images") ]] || fail "$station got images without a program"
   done
   grep -q "station-c: needs a visit: stopped at The station answers: unreachable" \
     "$work/no-package.out" || fail "station-c: not told unreachable"
