@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 # newer compiler.
 WERROR     ?= ON
 
-.PHONY: all deps build build-asan build-fuzz demo check test test-asan fuzz fuzz-smoke bench \
+.PHONY: all deps build build-demo build-asan build-fuzz demo check test test-asan fuzz fuzz-smoke bench \
 	bench-fleet package format format-check clean windows test-windows windows-dist
 
 all: build
@@ -21,10 +21,24 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# Everything: the programs, the dialog, the tests, the benchmarks and the installable files. The
+# parts are named, since a build folder that `make demo` configured leaves them off.
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVEXA_BUILD_GUI=ON -DVEXA_BUILD_TESTS=ON -DVEXA_BUILD_PACKAGING=ON \
 	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# What the demo runs, and only that: the command line and the simulator, with the packages they
+# need. A build folder already configured (by `make build`) is kept as it is; its other targets
+# are simply not built now. The objects are the same either way, so a later `make check` builds
+# none of them again.
+build-demo:
+	@bash scripts/install-deps.sh --demo
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_BUILD_GUI=OFF -DVEXA_BUILD_TESTS=OFF \
+	  -DVEXA_BUILD_PACKAGING=OFF -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vexa-update-cli vexa-sim
 
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON \
@@ -32,7 +46,7 @@ build-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The main job: a run of the command-line program against the simulated device.
-demo: build
+demo: build-demo
 	bash scripts/demo.sh $(BUILD)/bin
 
 test: build

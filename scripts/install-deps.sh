@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need, and nothing when all are
 # already there. Runs as root, or through sudo when it is available. With arguments, only those
-# packages of the list (`make format-check` asks for clang-format alone).
-# Usage: install-deps.sh [PACKAGE...]
+# packages of the list (`make format-check` asks for clang-format alone); with --demo, only what
+# `make demo` needs to build and run the command line and the simulator.
+# Usage: install-deps.sh [--demo | PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -53,6 +54,13 @@ packages=(
   ansible-core ansible-lint python3-apt openssh-server
 )
 
+# The demo: the compiler, CMake, Ninja and ccache, the command line's libraries (CLI11 and the
+# JSON library the core reads the firewall's rules with), and ip for its network namespaces.
+demo_packages=(build-essential cmake ninja-build ccache libcli11-dev nlohmann-json3-dev iproute2)
+
+if [[ "${1:-}" == --demo ]]; then
+  set -- "${demo_packages[@]}"
+fi
 if [[ $# -gt 0 ]]; then
   for p in "$@"; do
     [[ " ${packages[*]} " == *" $p "* ]] ||
