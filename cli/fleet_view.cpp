@@ -10,6 +10,7 @@
 #include "cli/terminal_width.h"
 #include "cli/text_layout.h"
 #include "commands/fleet_report.h"
+#include "commands/fleet_session.h"
 #include "display/dialog_texts.h"
 #include "netboot/mac_text.h"
 
@@ -222,17 +223,16 @@ void FleetView::erase_block() {
 int finish_units(CommandOutput& output, const commands::FleetSummary& summary, std::size_t units,
                  const std::string& command, const std::string& done_words) {
   const bool ok = summary.all_done();
-  return output.finish({{"units", units},
-                        {"done", summary.done},
-                        {"failed", summary.failed},
-                        {"not_finished", summary.stopped},
-                        {"wall_ms", summary.wall.count()},
-                        {"ok", ok}},
-                       command + ": " + std::to_string(summary.done) + " of " +
-                           std::to_string(units) + " " + done_words + ", " +
-                           std::to_string(summary.failed) + " failed, " +
-                           std::to_string(summary.stopped) + " not finished",
-                       ok ? exit_status::ok : exit_status::failed);
+  return output.finish(
+      {{"units", units},
+       {"done", summary.done},
+       {"failed", summary.failed},
+       {"not_finished", summary.stopped},
+       {"wall_ms", summary.wall.count()},
+       {"ok", ok}},
+      command + ": " +
+          commands::fleet_tally(summary.done, units, done_words, summary.failed, summary.stopped),
+      ok ? exit_status::ok : exit_status::failed);
 }
 
 }  // namespace vexa::cli

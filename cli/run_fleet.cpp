@@ -6,10 +6,10 @@
 #include "cli/cli_options.h"
 #include "cli/fleet_view.h"
 #include "cli/signals.h"
-#include "commands/devices_plan.h"
 #include "commands/fleet_command.h"
 #include "commands/fleet_preflight.h"
 #include "commands/fleet_report.h"
+#include "commands/fleet_session.h"
 
 namespace vexa::cli {
 
@@ -17,23 +17,13 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   CommandOutput output("fleet", options);
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
 
+  commands::FleetPlan plan =
+      commands::plan_fleet(fleet.devices_file, fleet.main, fleet.channel, true, fleet.devices_file);
+  if (!plan.refused.empty()) return output.usage_error(plan.refused);
+  show_warnings(plan.passed_over, output.sink());
+  show_warnings(plan.doubts, output.sink());
   commands::FleetRequest request;
-  commands::DevicesFileNotes notes;
-  if (std::string refused = commands::plan_devices(fleet.devices_file, fleet.main, fleet.channel,
-                                                   true, request.devices, notes);
-      !refused.empty()) {
-    return output.usage_error(refused);
-  }
-  for (const std::string& column : notes.ignored_columns) {
-    const std::string detail = "column '" + column + "' of " + fleet.devices_file +
-                               " is passed over: the fleet reads mac, device_ip, name, main "
-                               "and channel";
-    output.sink().check({"devices file", "warn", detail, ""});
-  }
-  for (const commands::DevicesFileWarning& warning : notes.warnings) {
-    const std::string detail = fleet.devices_file + " " + commands::to_string(warning);
-    output.sink().check({"devices file", "warn", detail, ""});
-  }
+  request.devices = std::move(plan.devices);
   request.local = *Ipv4Address::parse(fleet.local_ip);
   request.jobs = fleet.jobs;
 

@@ -9,7 +9,7 @@
 #include "cli/image_options.h"
 #include "cli/signals.h"
 #include "commands/boot_loader_listen.h"
-#include "commands/devices_plan.h"
+#include "commands/fleet_session.h"
 #include "commands/preflight.h"
 #include "commands/recover_command.h"
 #include "commands/recover_fleet.h"
@@ -74,17 +74,12 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
 // ends, as `fleet` shows them (the channel boards' results stay empty).
 int recover_devices(CommandOutput& output, const CommonOptions& options,
                     const RecoverOptions& recover) {
+  commands::FleetPlan plan = commands::plan_fleet(*recover.devices_file, recover.main, std::nullopt,
+                                                  false, *recover.devices_file);
+  if (!plan.refused.empty()) return output.usage_error(plan.refused);
+  show_warnings(plan.doubts, output.sink());
   commands::RecoverFleetRequest request;
-  commands::DevicesFileNotes notes;
-  if (std::string refused = commands::plan_devices(*recover.devices_file, recover.main,
-                                                   std::nullopt, false, request.devices, notes);
-      !refused.empty()) {
-    return output.usage_error(refused);
-  }
-  for (const commands::DevicesFileWarning& warning : notes.warnings) {
-    const std::string detail = *recover.devices_file + " " + commands::to_string(warning);
-    output.sink().check({"devices file", "warn", detail, ""});
-  }
+  request.devices = std::move(plan.devices);
   request.local = *Ipv4Address::parse(recover.local_ip);
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
 

@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialog_template.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/control_factory.h"
 #include "app/qt/control_fit.h"
-#include "app/qt/dialog_template.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/qt_text.h"
 

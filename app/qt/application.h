@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/qt/diagnostic_log.h"
+#include "app/diagnostic_log.h"
 #include "app/qt/message_presenter.h"
 #include "platform/socket_library.h"
 

@@ -3,7 +3,7 @@
 
 #include <QIcon>
 
-#include "app/qt/dialog_template.h"
+#include "app/dialog_template.h"
 #include "app/qt/dialog_units.h"
 
 class QWidget;

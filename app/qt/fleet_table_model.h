@@ -7,7 +7,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-#include "app/qt/fleet_feed.h"
+#include "app/fleet_feed.h"
 #include "commands/fleet_command.h"
 
 namespace vexa::gui {

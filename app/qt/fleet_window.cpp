@@ -21,12 +21,12 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "app/fleet_feed.h"
 #include "app/qt/app_icon.h"
-#include "app/qt/fleet_feed.h"
 #include "app/qt/fleet_progress_delegate.h"
 #include "app/qt/fleet_table_model.h"
 #include "app/qt/qt_text.h"
-#include "commands/devices_plan.h"
+#include "commands/fleet_session.h"
 #include "display/dialog_texts.h"
 #include "platform/image_snapshot.h"
 
@@ -260,22 +260,13 @@ void FleetWindow::replan() {
   plan_error_.clear();
   notes_.clear();
   if (!devices_file_.isEmpty()) {
-    commands::DevicesFileNotes notes;
-    const std::string refused = commands::plan_devices(toUtf8(devices_file_), picked_main_,
-                                                       picked_channel_, true, devices_, notes);
-    if (!refused.empty()) {
-      devices_.clear();
-      plan_error_ = toQString(refused);
-    }
-    for (const std::string& column : notes.ignored_columns) {
-      notes_ << QStringLiteral(
-                    "warn        devices file: column '%1' is passed over: the fleet "
-                    "reads mac, device_ip, name, main and channel")
-                    .arg(toQString(column));
-    }
-    for (const commands::DevicesFileWarning& warning : notes.warnings) {
-      notes_ << QStringLiteral("warn        devices file: ") +
-                    toQString(commands::to_string(warning));
+    commands::FleetPlan plan =
+        commands::plan_fleet(toUtf8(devices_file_), picked_main_, picked_channel_, true, {});
+    devices_ = std::move(plan.devices);
+    plan_error_ = toQString(plan.refused);
+    for (const auto* notes : {&plan.passed_over, &plan.doubts}) {
+      for (const commands::Check& note : *notes)
+        notes_ << toQString(check_line(note));
     }
   }
   model_->setDevices(devices_);
@@ -433,11 +424,8 @@ void FleetWindow::showSummary(const commands::FleetSummary* final_summary) {
     stopped = tally.stopped;
     busy = tally.running;
   }
-  QString text = QStringLiteral("%1 of %2 done, %3 failed, %4 not finished")
-                     .arg(done)
-                     .arg(model_->rowCount())
-                     .arg(failed)
-                     .arg(stopped);
+  QString text = toQString(commands::fleet_tally(done, static_cast<std::size_t>(model_->rowCount()),
+                                                 "done", failed, stopped));
   if (running_) text += QStringLiteral(", %1 running").arg(busy);
   if (running_ || final_summary != nullptr) {
     text +=

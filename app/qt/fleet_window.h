@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/qt/diagnostic_log.h"
-#include "app/qt/fleet_job.h"
+#include "app/diagnostic_log.h"
+#include "app/fleet_job.h"
 #include "commands/fleet_command.h"
 #include "commands/fleet_report.h"
 #include "platform/stop_request.h"
@@ -31,9 +31,12 @@ class QSpinBox;
 class QTableView;
 class QTimer;
 
+namespace vexa {
+class FleetFeed;
+}
+
 namespace vexa::gui {
 
-class FleetFeed;
 class FleetTableModel;
 
 class FleetWindow final : public QWidget {

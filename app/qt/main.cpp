@@ -39,6 +39,6 @@ int main(int argc, char* argv[]) {
     return usage_error_status;
   }
   if (options.fleet) return vexa::gui::runFleetWindow(options.devices_file, options.verbose);
-  vexa::gui::Application program({vexa::gui::DiagnosticSettings::defaultFile(), options.verbose});
+  vexa::gui::Application program({vexa::DiagnosticSettings::defaultFile(), options.verbose});
   return program.InitInstance() ? 0 : 1;
 }

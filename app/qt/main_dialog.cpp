@@ -12,22 +12,18 @@
 #include "app/connect_controls.h"
 #include "app/control_ids.h"
 #include "app/dialog_events.h"
+#include "app/dialog_template.h"
 #include "app/qt/about_dialog.h"
 #include "app/qt/app_icon.h"
-#include "app/qt/command_runner.h"
 #include "app/qt/control_factory.h"
 #include "app/qt/control_fit.h"
 #include "app/qt/control_text.h"
 #include "app/qt/dialog_status_bar.h"
-#include "app/qt/dialog_template.h"
 #include "app/qt/image_file_picker.h"
 #include "app/qt/ip_address_edit.h"
+#include "app/qt/qt_command_runner.h"
 #include "app/qt/qt_display.h"
 #include "app/qt/qt_text.h"
-#include "commands/mac_check.h"
-#include "commands/reset_ip_command.h"
-#include "commands/run_reason.h"
-#include "commands/update_device.h"
 #include "display/dialog_texts.h"
 
 namespace vexa::gui {
@@ -69,56 +65,6 @@ constexpr std::array<FieldName, 2> browse_descriptions{{
     {control::browse_main, "Picks the main image"},
 }};
 
-// The fields always hold four numbers; a text that is no address is handed on as 0.0.0.0, as
-// the Program command itself does.
-Ipv4Address addressOf(const std::string& text) {
-  return Ipv4Address::parse(text).value_or(Ipv4Address::any());
-}
-
-// The box tells the operator; the log keeps every failed check for whoever reads it later. (The
-// checks' fixes are worded for the command line, so they stay out.)
-void logPreflightFailure(const std::vector<commands::Check>& checks, const LogSink& log) {
-  if (!log) return;
-  for (const commands::Check& check : checks) {
-    if (check.verdict != commands::Verdict::fail) continue;
-    log("pre-flight: " + check.name + ": " + check.detail + "\n");
-  }
-}
-
-// The boxes stay as they always were; the log says what was seen behind them (which MAC asked,
-// where the command link fell silent, a main board left in its boot loader).
-void logRunReasons(const commands::UpdateReport& report, const netboot::MacAddress& mac,
-                   const LogSink& log) {
-  if (!log) return;
-  for (const std::string& reason : commands::update_reasons(report, mac))
-    log("reason: " + reason + "\n");
-}
-
-void logRecoverReasons(const commands::RecoverReport& report, const netboot::MacAddress& mac,
-                       std::chrono::milliseconds wait, const LogSink& log) {
-  if (!log) return;
-  for (const std::string& reason : commands::recover_reasons(report, mac, wait))
-    log("reason: " + reason + "\n");
-}
-
-// What Recover Main Board will do, for the operator to confirm: the board is named by the MAC
-// as typed, the image by its path.
-QString recoverQuestion(const QString& mac, const std::filesystem::path& image,
-                        std::chrono::milliseconds wait) {
-  const QString shown = image.empty() ? QStringLiteral("(no MAIN FW image chosen)")
-                                      : QString::fromStdString(image.string());
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-  return QStringLiteral(
-             "Recover the main board with MAC %1?\n\n"
-             "Use this when an update was cut short and the main board stays in its boot "
-             "loader. A boot trigger is sent, then the main board's boot loader is awaited for "
-             "up to %2 seconds and served this image:\n%3\n\n"
-             "The channel boards are not touched.")
-      .arg(mac, QString::number(seconds), shown);
-}
-
-constexpr char stop_question[] = "A command is still running.\nStop it and close the program?";
-
 // A title bar with the system menu, minimise and close; no maximise, no sizing.
 constexpr Qt::WindowFlags window_flags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -133,9 +79,9 @@ MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
     : QDialog(parent, window_flags),
       icon_(applicationIcon()),
       units_(dialogFont()),
-      diagnostics_(std::make_shared<DiagnosticLog>(std::move(diagnostics))),
-      link_(DiagnosticLog::sink(diagnostics_)),
-      connection_(link_) {
+      diagnostics_(std::make_shared<DiagnosticLog>(std::move(diagnostics))) {
+  runner_ = std::make_unique<QtCommandRunner>(
+      *this, [this] { reject(); }, [this] { onCommandFinished(); });
   const DialogTemplate& layout = mainDialogTemplate();
   setFont(dialogFont());
   setWindowTitle(toQString(layout.caption));
@@ -144,21 +90,9 @@ MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
   OnInitDialog();
   fitControls();
 
-  program_settings_.log = DiagnosticLog::sink(diagnostics_);
-  reset_ip_settings_.log = DiagnosticLog::sink(diagnostics_);
-  recover_settings_.log = DiagnosticLog::sink(diagnostics_);
   pick_file_ = [this] { return pickImageFile(this); };
-  confirm_stop_ = [this] {
-    return QMessageBox::question(this, windowTitle(), QString::fromLatin1(stop_question),
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  };
-  confirm_recover_ = [this](const QString& question) {
-    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
-  };
-  runner_ = std::make_unique<CommandRunner>(
-      *this, [this] { reject(); }, [this] { onCommandFinished(); });
+  confirm_stop_ = [this] { return askYesNo(toQString(stop_question)); };
+  confirm_recover_ = [this](const QString& question) { return askYesNo(question); };
   connectButtons();
 }
 
@@ -166,7 +100,7 @@ MainDialog::~MainDialog() {
   // A running command may be waiting for this thread; let it go on without the widgets, ask it
   // to stop, and wait for it before anything it uses is destroyed.
   if (display_) display_->detach();
-  if (runner_) runner_->requestStop();
+  if (runner_) runner_->request_stop();
   runner_.reset();
 }
 
@@ -180,6 +114,9 @@ QWidget* MainDialog::control(int id) const {
 void MainDialog::createDisplay() {
   display_ = std::make_unique<QtDisplay>(
       DisplayWidgets{[this](int id) { return control(id); }, bars_, labels_, status_bar_, this});
+  OperatorQuestions& questions = *this;
+  controller_ = std::make_unique<MainDialogController>(*display_, *runner_, questions,
+                                                       DiagnosticLog::sink(diagnostics_));
 }
 
 DisplayOperations& MainDialog::display() {
@@ -284,19 +221,19 @@ void MainDialog::initBoardRows() {
 void MainDialog::runStartupScan() {
   std::error_code error;
   const std::filesystem::path directory = std::filesystem::current_path(error);
-  DialogEvents events(*display_);
-  if (!error) commands::startup_scan(directory, image_paths_, events);
+  if (!error) controller_->scan_for_images(directory);
 }
 
 void MainDialog::connectButtons() {
-  const auto on_click = [this](int id, void (MainDialog::*handler)()) {
-    connect(qobject_cast<QPushButton*>(control(id)), &QPushButton::clicked, this, handler);
+  const auto on_click = [this](int id, std::function<void()> handler) {
+    connect(qobject_cast<QPushButton*>(control(id)), &QPushButton::clicked, this,
+            std::move(handler));
   };
-  on_click(control::connect_button, &MainDialog::onConnectClicked);
-  on_click(control::reset_ip_button, &MainDialog::onResetIpClicked);
-  on_click(control::browse_main, &MainDialog::onBrowseMainClicked);
-  on_click(control::program_button, &MainDialog::onProgramClicked);
-  on_click(control::browse_channel, &MainDialog::onBrowseChannelClicked);
+  on_click(control::connect_button, [this] { controller_->connect_clicked(); });
+  on_click(control::reset_ip_button, [this] { controller_->reset_ip_clicked(); });
+  on_click(control::browse_main, [this] { controller_->browse_clicked(ImageKind::main); });
+  on_click(control::program_button, [this] { controller_->program_clicked(); });
+  on_click(control::browse_channel, [this] { controller_->browse_clicked(ImageKind::channel); });
 }
 
 bool MainDialog::runCommand(Command command) {
@@ -325,17 +262,16 @@ void MainDialog::setFilePicker(FilePicker picker) {
 }
 
 void MainDialog::setProgramSettings(const commands::ProgramSettings& settings) {
-  program_settings_ = settings;
+  controller_->set_program_settings(settings);
 }
 
 void MainDialog::setResetIpSettings(const commands::ResetIpSettings& settings) {
-  reset_ip_settings_ = settings;
+  controller_->set_reset_ip_settings(settings);
 }
 
 void MainDialog::setRecoverSettings(const commands::RecoverSettings& settings,
                                     std::chrono::milliseconds wait) {
-  recover_settings_ = settings;
-  recover_wait_ = wait;
+  controller_->set_recover_settings(settings, wait);
 }
 
 void MainDialog::setRecoverConfirmation(std::function<bool(const QString&)> confirm) {
@@ -343,29 +279,24 @@ void MainDialog::setRecoverConfirmation(std::function<bool(const QString&)> conf
 }
 
 void MainDialog::done(int result) {
-  if (!commandRunning()) {
-    QDialog::done(result);
-    return;
+  switch (controller_->close_requested()) {
+    case CloseAnswer::close:
+      QDialog::done(result);
+      return;
+    case CloseAnswer::stay_open:
+      return;
+    case CloseAnswer::close_later:
+      // Never wait for the worker here: it may itself be waiting for this thread. The dialog
+      // closes when the command has returned (onCommandFinished).
+      display_->suppressMessageBoxes();
+      dismissMessageBoxes();
+      controller_->stop_for_close();
+      return;
   }
-  if (closing_ || asking_to_stop_) return;
-  asking_to_stop_ = true;
-  const bool stop = confirm_stop_();
-  asking_to_stop_ = false;
-  if (!stop) return;
-  if (!commandRunning()) {  // it ended while the question was up
-    QDialog::done(result);
-    return;
-  }
-  // Never wait for the worker here: it may itself be waiting for this thread. The dialog
-  // closes when the command has returned (onCommandFinished).
-  closing_ = true;
-  display_->suppressMessageBoxes();
-  dismissMessageBoxes();
-  runner_->requestStop();
 }
 
 void MainDialog::onCommandFinished() {
-  if (closing_) QDialog::done(QDialog::Rejected);
+  if (controller_->command_finished()) QDialog::done(QDialog::Rejected);
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
@@ -405,105 +336,25 @@ void MainDialog::openAboutBox() {
   about.exec();
 }
 
-// The handlers read the fields here, on the user-interface thread, when the button is clicked;
-// the command runs on the worker with what they held. Nothing can change them meanwhile, as the
-// window takes no input until the command ends.
-void MainDialog::onConnectClicked() {
-  runCommand([this, device = addressOf(read_ip_field(*display_, control::device_ip_field))](
-                 DisplayOperations& display, const StopRequest&) {
-    DialogEvents events(display);
-    connection_.toggle(device, events);
-  });
-}
-
-// Needs no connection and leaves the command link alone, so an open link stays usable.
-void MainDialog::onResetIpClicked() {
-  runCommand([mac = commands::scan_mac_text(display_->control_text(control::mac_field)),
-              settings = reset_ip_settings_](DisplayOperations& display, const StopRequest&) {
-    DialogEvents events(display);
-    commands::run_reset_ip(mac, events, settings);
-  });
-}
-
-void MainDialog::onBrowseMainClicked() {
-  browseFor(ImageKind::main);
-}
-
-// The run uses the link that Connect opened. It gets its own copy of the request and the
-// settings, so the worker never reads what this thread owns.
-//
-// Before anything reaches the device, the pre-flight finds what would make the main board fail
-// (no main image, a local address this host does not hold, boot ports it cannot bind, a firewall
-// that certainly drops the boot); then the run ends with the box the boot server would have
-// shown, and the channel boards keep the firmware they have. Otherwise the boot ports it bound
-// stay this run's.
-void MainDialog::onProgramClicked() {
-  commands::ProgramRequest request;
-  request.mac = commands::scan_mac_text(display_->control_text(control::mac_field));
-  request.device = addressOf(read_ip_field(*display_, control::device_ip_field));
-  request.local = addressOf(read_ip_field(*display_, control::local_ip_field));
-  request.main_image = image_paths_.main;
-  request.channel_image = image_paths_.channel;
-  commands::UpdateSettings settings;
-  settings.program = program_settings_;
-  settings.connect = false;  // the link Connect opened
-  settings.preflight_checked =
-      [log = program_settings_.log](const std::vector<commands::Check>& checks) {
-        logPreflightFailure(checks, log);
-      };
-  runCommand([this, request = std::move(request), settings = std::move(settings)](
-                 DisplayOperations& display, const StopRequest& stop) {
-    DialogEvents events(display);
-    const commands::UpdateReport report =
-        commands::update_device(request, events, link_, settings, &stop);
-    // The log names exactly what the boards were sent, whatever became of the files since.
-    if (report.stage == commands::UpdateStage::programmed && settings.program.log) {
-      settings.program.log("main image sent: " + describe(report.program.main_image) + "\n");
-      settings.program.log("channel image sent: " + describe(report.program.channel_image) + "\n");
-    }
-    logRunReasons(report, request.mac, settings.program.log);
-  });
-}
-
-// A main board left in its boot loader by a cut-short update has no application to answer the
-// command link, so Recover needs no connection and leaves the link alone; only the MAIN row
-// moves. The fields are read here, when the operator has confirmed.
 void MainDialog::recoverMainBoard() {
-  if (commandRunning()) return;
-  const QString mac_text = toQString(display_->control_text(control::mac_field));
-  if (!confirm_recover_(recoverQuestion(mac_text, image_paths_.main, recover_wait_))) return;
-  commands::RecoverRequest request;
-  request.mac = commands::scan_mac_text(display_->control_text(control::mac_field));
-  request.device = addressOf(read_ip_field(*display_, control::device_ip_field));
-  request.local = addressOf(read_ip_field(*display_, control::local_ip_field));
-  request.main_image = image_paths_.main;
-  request.wait = recover_wait_;
-  commands::RecoverSettings settings = recover_settings_;
-  settings.preflight_checked =
-      [log = recover_settings_.log](const std::vector<commands::Check>& checks) {
-        logPreflightFailure(checks, log);
-      };
-  runCommand([request = std::move(request), settings = std::move(settings)](
-                 DisplayOperations& display, const StopRequest& stop) {
-    DialogEvents events(display);
-    const commands::RecoverReport report = commands::run_recover(request, events, settings, &stop);
-    if (report.stage == commands::RecoverStage::served && settings.log) {
-      settings.log("main image sent: " + describe(report.main_image) + "\n");
-    }
-    logRecoverReasons(report, request.mac, request.wait, settings.log);
-  });
+  controller_->recover_clicked();
 }
 
-void MainDialog::onBrowseChannelClicked() {
-  browseFor(ImageKind::channel);
+bool MainDialog::askYesNo(const QString& question) {
+  return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
-// On this thread rather than the command runner's: picking and measuring a file is quick, and
-// the file dialog must run here anyway. The display acts at once here, its boxes going through
-// the dialog's message presenter like every command's.
-void MainDialog::browseFor(ImageKind kind) {
-  DialogEvents events(*display_);
-  commands::choose_image(kind, pick_file_(), image_paths_, events);
+std::optional<std::filesystem::path> MainDialog::pick_image_file() {
+  return pick_file_();
+}
+
+bool MainDialog::confirm_recover(const std::string& question) {
+  return confirm_recover_(toQString(question));
+}
+
+bool MainDialog::confirm_stop(const std::string&) {
+  return confirm_stop_();
 }
 
 }  // namespace vexa::gui

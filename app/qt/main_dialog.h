@@ -1,7 +1,9 @@
 #pragma once
 // The main dialog, "VEXA Firmware Update Utility v2.0": the address fields, the command
-// buttons, the two firmware path fields, five board rows and the two-pane status bar. Commands
-// run on a worker thread and reach the controls through display().
+// buttons, the two firmware path fields, five board rows and the two-pane status bar. What the
+// buttons do is the controller's (app/main_dialog_controller.h); this class draws the controls,
+// forwards the clicks, and answers the controller's questions with Qt's boxes. Commands run on
+// a worker thread and reach the controls through display().
 
 #include <QDialog>
 #include <QIcon>
@@ -15,16 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/diagnostic_log.h"
 #include "app/display_operations.h"
-#include "app/qt/diagnostic_log.h"
+#include "app/main_dialog_controller.h"
+#include "app/operator_questions.h"
 #include "app/qt/dialog_units.h"
 #include "app/qt/message_presenter.h"
-#include "commands/device_connection.h"
-#include "commands/image_selection.h"
-#include "commands/program_command.h"
-#include "commands/recover_command.h"
-#include "commands/reset_ip_command.h"
-#include "link/command_link.h"
 #include "platform/stop_request.h"
 
 class QLabel;
@@ -32,11 +30,11 @@ class QProgressBar;
 
 namespace vexa::gui {
 
-class CommandRunner;
+class QtCommandRunner;
 class DialogStatusBar;
 class QtDisplay;
 
-class MainDialog final : public QDialog {
+class MainDialog final : public QDialog, private OperatorQuestions {
   Q_OBJECT
 
  public:
@@ -59,11 +57,11 @@ class MainDialog final : public QDialog {
   DisplayOperations& display();
   // The firmware images that Program writes: filled by the start-up scan and the Browse buttons
   // only. The MAIN FW and CHANNELS FW fields show them and take no typing.
-  const commands::ImagePaths& imagePaths() const { return image_paths_; }
-  link::CommandLink& commandLink() { return link_; }
+  const commands::ImagePaths& imagePaths() const { return controller_->image_paths(); }
+  link::CommandLink& commandLink() { return controller_->command_link(); }
   // Where the diagnostic lines go; empty when they are kept nowhere. The About box names it.
   const std::filesystem::path& diagnosticLogFile() const { return diagnostics_->file(); }
-  commands::DeviceConnection& deviceConnection() { return connection_; }
+  commands::DeviceConnection& deviceConnection() { return controller_->device_connection(); }
 
   // Runs a command on the worker thread; false while another one runs.
   bool runCommand(Command command);
@@ -114,14 +112,12 @@ class MainDialog final : public QDialog {
   void connectButtons();
   void openAboutBox();
   void onCommandFinished();
-  bool askToStopCommand();
+  bool askYesNo(const QString& question);
 
-  void onConnectClicked();
-  void onResetIpClicked();
-  void onBrowseMainClicked();
-  void onProgramClicked();
-  void onBrowseChannelClicked();
-  void browseFor(ImageKind kind);
+  // What the controller asks the operator, answered through the seams below.
+  std::optional<std::filesystem::path> pick_image_file() override;
+  bool confirm_recover(const std::string& question) override;
+  bool confirm_stop(const std::string& question) override;
 
   QIcon icon_;
   DialogUnits units_;
@@ -133,20 +129,14 @@ class MainDialog final : public QDialog {
 
   // Shared with every sink handed to the protocol code, so a sink can never outlive it.
   std::shared_ptr<DiagnosticLog> diagnostics_;
-  link::CommandLink link_;
-  commands::DeviceConnection connection_;
-  std::unique_ptr<QtDisplay> display_;
-  commands::ImagePaths image_paths_;
-  commands::ProgramSettings program_settings_;
-  commands::ResetIpSettings reset_ip_settings_;
-  commands::RecoverSettings recover_settings_;
-  std::chrono::milliseconds recover_wait_ = commands::default_recover_wait;
   std::function<bool(const QString&)> confirm_recover_;
   FilePicker pick_file_;
   std::function<bool()> confirm_stop_;
-  bool asking_to_stop_ = false;
-  bool closing_ = false;
-  std::unique_ptr<CommandRunner> runner_;
+  // Made before the controls and let go of first (see the destructor): its worker is joined
+  // before the controller and the display that a running command uses go away.
+  std::unique_ptr<QtCommandRunner> runner_;
+  std::unique_ptr<QtDisplay> display_;
+  std::unique_ptr<MainDialogController> controller_;
 };
 
 }  // namespace vexa::gui

@@ -124,7 +124,7 @@ int main(int argc, char* argv[]) {
     settings.boot_ports = vexa::testing::boot_server_ports();
     settings.clock = &clock;
     vexa::gui::testing::BoxRecorder boxes;
-    MainDialog dialog(vexa::gui::DiagnosticSettings{});
+    MainDialog dialog(vexa::DiagnosticSettings{});
     dialog.setMessagePresenter(boxes.presenter());
     dialog.setProgramSettings(settings);
     dialog.show();

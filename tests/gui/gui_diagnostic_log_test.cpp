@@ -17,14 +17,14 @@
 #include <sstream>
 #include <string>
 
+#include "app/diagnostic_log.h"
 #include "app/qt/about_dialog.h"
-#include "app/qt/diagnostic_log.h"
 #include "gui_test_support.h"
 
 namespace fs = std::filesystem;
+using vexa::DiagnosticLog;
+using vexa::DiagnosticSettings;
 using vexa::gui::AboutDialog;
-using vexa::gui::DiagnosticLog;
-using vexa::gui::DiagnosticSettings;
 using vexa::gui::MainDialog;
 
 namespace {

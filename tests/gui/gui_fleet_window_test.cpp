@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qt/fleet_feed.h"
+#include "app/fleet_feed.h"
 #include "app/qt/fleet_table_model.h"
 #include "app/qt/fleet_window.h"
 #include "app/qt/qt_text.h"
@@ -148,7 +148,7 @@ void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
   }
 
   FleetWindow window;
-  vexa::gui::FleetJobSettings settings;
+  vexa::FleetJobSettings settings;
   settings.boot_ports = vexa::testing::boot_server_ports();
   settings.fleet.trigger_port = vexa::testing::test_port(vexa::netboot::trigger_port);
   settings.fleet.link_port = vexa::testing::test_port(vexa::link::device_port);
@@ -181,7 +181,7 @@ void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
   QVERIFY2(!window.problemsText().contains(QStringLiteral("Error")),
            qPrintable(window.problemsText()));
   for (int row = 0; row < model.rowCount(); ++row) {
-    const vexa::gui::UnitState& state = model.state(row);
+    const vexa::UnitState& state = model.state(row);
     QVERIFY2(state.outcome.has_value(), qPrintable(QString::number(row)));
     const QString outcome = model.index(row, FleetTableModel::outcome).data().toString();
     const QString reason = model.index(row, FleetTableModel::reason).data().toString();
@@ -334,8 +334,8 @@ void FleetWindowTest::theFeedHandsOverEachChangedUnitOnceAndWritesRowsAsUnitsEnd
   vexa::commands::ReportFile report = vexa::commands::open_report(report_name);
   QVERIFY(report.refused.empty());
   std::vector<std::string> logged;
-  vexa::gui::FleetFeed feed(devices, report.file.get(),
-                            [&logged](std::string_view line) { logged.emplace_back(line); });
+  vexa::FleetFeed feed(devices, report.file.get(),
+                       [&logged](std::string_view line) { logged.emplace_back(line); });
   feed.diagnostic(1, "Bytes received: 64");
   QCOMPARE(logged, std::vector<std::string>{"second: Bytes received: 64\n"});
 
@@ -343,10 +343,10 @@ void FleetWindowTest::theFeedHandsOverEachChangedUnitOnceAndWritesRowsAsUnitsEnd
   feed.unit_board(0, 1);
   for (unsigned position = 0; position <= 100; ++position)
     feed.unit_progress(0, 1, position);
-  std::vector<vexa::gui::UnitChange> changes = feed.take();
+  std::vector<vexa::UnitChange> changes = feed.take();
   QCOMPARE(changes.size(), std::size_t{1});  // a hundred steps, one change
   QCOMPARE(changes[0].unit, std::size_t{0});
-  QCOMPARE(changes[0].state.percent, vexa::gui::unit_percent(1, 100));
+  QCOMPARE(changes[0].state.percent, vexa::unit_percent(1, 100));
   QCOMPARE(changes[0].state.board, std::optional<unsigned>(1));
   QVERIFY(feed.take().empty());
 

@@ -28,9 +28,9 @@ namespace {
 int owningControlId(const QWidget* widget) {
   for (; widget != nullptr; widget = widget->parentWidget()) {
     const QVariant id = widget->property(vexa::gui::control_id_property);
-    if (id.isValid() && id.toInt() != vexa::gui::no_control_id) return id.toInt();
+    if (id.isValid() && id.toInt() != vexa::no_control_id) return id.toInt();
   }
-  return vexa::gui::no_control_id;
+  return vexa::no_control_id;
 }
 
 // The dialog's children that accessibility tools take for a status bar.
@@ -245,7 +245,7 @@ class MainDialogStateTest : public QObject {
     do {
       widget = widget->nextInFocusChain();
       const int id = owningControlId(widget);
-      if (widget->focusPolicy() != Qt::NoFocus && id != vexa::gui::no_control_id &&
+      if (widget->focusPolicy() != Qt::NoFocus && id != vexa::no_control_id &&
           !order.contains(id)) {
         order << id;
       }

@@ -10,36 +10,12 @@
 
 #include "app/connect_controls.h"
 #include "app/control_ids.h"
+#include "tests/support/recording_display.h"
 
 namespace vexa {
 namespace {
 
-// The dialog's display operations, written down one line each.
-class RecordingDisplayOperations final : public DisplayOperations {
- public:
-  void set_progress(unsigned board, unsigned position) override {
-    lines.push_back("progress " + std::to_string(board) + " " + std::to_string(position));
-  }
-  void set_status_label(unsigned board, std::string_view text) override {
-    lines.push_back("label " + std::to_string(board) + " " + std::string(text));
-  }
-  void set_status_pane(unsigned pane, std::string_view text) override {
-    lines.push_back("pane " + std::to_string(pane) + " " + std::string(text));
-  }
-  void set_control_enabled(int control_id, bool enabled) override {
-    lines.push_back((enabled ? "enable " : "disable ") + std::to_string(control_id));
-  }
-  void set_control_text(int control_id, std::string_view text) override {
-    lines.push_back("text " + std::to_string(control_id) + " " + std::string(text));
-  }
-  std::string control_text(int) override { return {}; }
-  void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
-                   MessageOwner owner) override {
-    lines.push_back("box " + std::string(caption) + "|" + std::string(text) + "|" +
-                    std::string(icon_name(icon)) + (owner == MessageOwner::none ? "|unowned" : ""));
-  }
-  std::vector<std::string> lines;
-};
+using testing::RecordingDisplay;
 
 struct OutcomeCase {
   ConnectOutcome outcome;
@@ -61,7 +37,7 @@ TEST(ConnectControls, EachOutcomeSwitchesItsControlsInOrder) {
   };
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.controls.front());
-    RecordingDisplayOperations display;
+    RecordingDisplay display;
     DialogEvents events(display);
     events.connection_changed(c.outcome);
     EXPECT_EQ(display.lines, c.controls);
@@ -72,7 +48,7 @@ TEST(ConnectControls, EachOutcomeSwitchesItsControlsInOrder) {
 }
 
 TEST(DialogEvents, BoardsPanesBoxesAndImagesReachTheirControls) {
-  RecordingDisplayOperations display;
+  RecordingDisplay display;
   DialogEvents events(display);
   events.board_progress(0, 0);
   events.board_phase(0, BoardPhase::cleared);

@@ -1,10 +1,10 @@
-#include "app/qt/fleet_feed.h"
+#include "app/fleet_feed.h"
 
 #include <algorithm>
 
 #include "commands/fleet_report.h"
 
-namespace vexa::gui {
+namespace vexa {
 
 unsigned unit_percent(unsigned board, unsigned position) {
   const unsigned step = std::min(board, static_cast<unsigned>(main_board));
@@ -83,4 +83,4 @@ std::vector<UnitChange> FleetFeed::take() {
   return changes;
 }
 
-}  // namespace vexa::gui
+}  // namespace vexa

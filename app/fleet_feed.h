@@ -16,7 +16,7 @@
 #include "commands/fleet_command.h"
 #include "platform/log_sink.h"
 
-namespace vexa::gui {
+namespace vexa {
 
 // A unit as the window shows it: where it is and how it ended.
 struct UnitState {
@@ -67,4 +67,4 @@ class FleetFeed final : public commands::FleetObserver {
   bool any_changed_ = false;
 };
 
-}  // namespace vexa::gui
+}  // namespace vexa

@@ -1,8 +1,8 @@
-#include "app/qt/fleet_job.h"
+#include "app/fleet_job.h"
 
 #include <cstdio>
 
-namespace vexa::gui {
+namespace vexa {
 namespace {
 
 // The failure box as the command line prints it: "Error: " and the text, its later lines
@@ -51,4 +51,4 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
   return result;
 }
 
-}  // namespace vexa::gui
+}  // namespace vexa

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace vexa::gui {
+namespace vexa {
 
 enum class ControlKind {
   push_button,
@@ -41,4 +41,4 @@ struct DialogTemplate {
 const DialogTemplate& mainDialogTemplate();
 const DialogTemplate& aboutDialogTemplate();
 
-}  // namespace vexa::gui
+}  // namespace vexa

@@ -11,7 +11,7 @@
 #include "commands/fleet_preflight.h"
 #include "platform/stop_request.h"
 
-namespace vexa::gui {
+namespace vexa {
 
 // What a run is given besides its devices: the ports the boot server and the links use (the
 // protocol's own; tests move them) and how the host's firewall is read.
@@ -37,4 +37,4 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                              const FleetJobSettings& settings, commands::FleetObserver& observer,
                              const StopRequest& stop);
 
-}  // namespace vexa::gui
+}  // namespace vexa

@@ -1,4 +1,4 @@
-#include "app/qt/diagnostic_log.h"
+#include "app/diagnostic_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "platform/log_sink.h"
 #include "version/version.h"
 
-namespace vexa::gui {
+namespace vexa {
 
 namespace {
 
@@ -104,4 +104,4 @@ void DiagnosticLog::write(std::string_view text) {
   std::fflush(out);
 }
 
-}  // namespace vexa::gui
+}  // namespace vexa

@@ -1,9 +1,9 @@
 #include <array>
 
-#include "app/qt/dialog_template.h"
+#include "app/dialog_template.h"
 #include "display/dialog_texts.h"
 
-namespace vexa::gui {
+namespace vexa {
 
 namespace {
 
@@ -31,4 +31,4 @@ const DialogTemplate& aboutDialogTemplate() {
   return about_dialog;
 }
 
-}  // namespace vexa::gui
+}  // namespace vexa

@@ -18,7 +18,7 @@
 
 #include "platform/log_sink.h"
 
-namespace vexa::gui {
+namespace vexa {
 
 struct DiagnosticSettings {
   std::filesystem::path file;   // no file when empty
@@ -58,4 +58,4 @@ class DiagnosticLog {
   bool open_tried_ = false;
 };
 
-}  // namespace vexa::gui
+}  // namespace vexa

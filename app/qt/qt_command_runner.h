@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/command_runner.h"
 #include "app/qt/input_blocker.h"
 #include "platform/stop_request.h"
 #include "platform/worker_thread.h"
@@ -15,24 +16,20 @@ class QWidget;
 
 namespace vexa::gui {
 
-class CommandRunner {
+class QtCommandRunner final : public CommandRunner {
  public:
-  using Command = std::function<void(const StopRequest& stop)>;
-
   // `on_escape` is called when Escape is pressed while a command runs, `on_finished` after a
   // command has ended and the window takes input again.
-  CommandRunner(QWidget& window, std::function<void()> on_escape,
-                std::function<void()> on_finished);
+  QtCommandRunner(QWidget& window, std::function<void()> on_escape,
+                  std::function<void()> on_finished);
   // Waits for the running command, if any, to end.
-  ~CommandRunner();
-  CommandRunner(const CommandRunner&) = delete;
-  CommandRunner& operator=(const CommandRunner&) = delete;
+  ~QtCommandRunner() override;
+  QtCommandRunner(const QtCommandRunner&) = delete;
+  QtCommandRunner& operator=(const QtCommandRunner&) = delete;
 
-  // Returns false, and does nothing, while a command runs.
-  bool start(Command command);
-  bool running() const { return running_; }
-  // Asks the running command to end at its next check.
-  void requestStop() { stop_.raise(); }
+  bool start(Command command) override;
+  bool running() const override { return running_; }
+  void request_stop() override { stop_.raise(); }
   bool stopRequested() const { return stop_.is_raised(); }
 
  private:

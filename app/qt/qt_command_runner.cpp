@@ -1,4 +1,4 @@
-#include "app/qt/command_runner.h"
+#include "app/qt/qt_command_runner.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -21,13 +21,13 @@ class ReturnNotice {
 
 }  // namespace
 
-CommandRunner::CommandRunner(QWidget& window, std::function<void()> on_escape,
-                             std::function<void()> on_finished)
+QtCommandRunner::QtCommandRunner(QWidget& window, std::function<void()> on_escape,
+                                 std::function<void()> on_finished)
     : window_(window), on_escape_(std::move(on_escape)), on_finished_(std::move(on_finished)) {}
 
-CommandRunner::~CommandRunner() = default;
+QtCommandRunner::~QtCommandRunner() = default;
 
-bool CommandRunner::start(Command command) {
+bool QtCommandRunner::start(Command command) {
   if (running_) return false;
   stop_.clear();
   auto job = [this, command = std::move(command)] {
@@ -43,7 +43,7 @@ bool CommandRunner::start(Command command) {
   return true;
 }
 
-void CommandRunner::onCommandReturned() {
+void QtCommandRunner::onCommandReturned() {
   // The worker counts as busy until its loop has wrapped up the job; a command started before
   // that would be refused, so the window stays blocked for that moment longer.
   if (worker_.busy()) {

@@ -1,0 +1,202 @@
+// The main dialog's handlers without a toolkit: what each button reads from the fields, what it
+// asks the operator, what it shows, and how closing goes while a command runs. The commands run
+// at once on the test's thread; the GUI tests run them on the dialog's worker against vexa-sim.
+
+#include "app/main_dialog_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "tests/support/recording_display.h"
+#include "tests/support/temp_image.h"
+
+namespace vexa {
+namespace {
+
+using testing::RecordingDisplay;
+using testing::TempImage;
+
+// Runs each command at once, or holds it (as a worker still busy with it would) until release().
+class InlineRunner final : public CommandRunner {
+ public:
+  bool start(Command command) override {
+    if (held_) return false;
+    ++started;
+    if (hold) {
+      held_ = std::move(command);
+      return true;
+    }
+    running_ = true;
+    command(stop);
+    running_ = false;
+    return true;
+  }
+  bool running() const override { return running_ || static_cast<bool>(held_); }
+  void request_stop() override { stop.raise(); }
+  void release() {
+    Command command = std::move(held_);
+    held_ = nullptr;
+    if (command) command(stop);
+  }
+
+  bool hold = false;
+  int started = 0;
+  StopRequest stop;
+
+ private:
+  bool running_ = false;
+  Command held_;
+};
+
+// Answers as the test says, and keeps what was asked.
+class ScriptedQuestions final : public OperatorQuestions {
+ public:
+  std::optional<std::filesystem::path> pick_image_file() override {
+    ++files_asked;
+    return picked;
+  }
+  bool confirm_recover(const std::string& question) override {
+    asked.push_back(question);
+    return yes;
+  }
+  bool confirm_stop(const std::string& question) override {
+    asked.push_back(question);
+    return yes;
+  }
+
+  std::optional<std::filesystem::path> picked;
+  bool yes = false;
+  int files_asked = 0;
+  std::vector<std::string> asked;
+};
+
+struct Rig {
+  Rig()
+      : controller(display, runner, questions,
+                   [this](std::string_view line) { log.emplace_back(line); }) {
+    display.texts[control::mac_field] = "12-34-56-78-9A-BC";
+    display.texts[control::device_ip_field] = "127.0.0.1";
+    display.texts[control::local_ip_field] = "127.0.0.1";
+  }
+  RecordingDisplay display;
+  InlineRunner runner;
+  ScriptedQuestions questions;
+  std::vector<std::string> log;
+  MainDialogController controller;
+};
+
+TEST(MainDialogController, BrowseKeepsOnlyAnImageThatPassesItsCheck) {
+  const TempImage small(testing::pattern(99999));
+  const TempImage big(testing::pattern(100000));
+  struct Case {
+    ImageKind kind;
+    std::optional<std::filesystem::path> picked;
+    std::vector<std::string> shown;
+    std::filesystem::path main;
+    std::filesystem::path channel;
+  };
+  const Case cases[] = {
+      {ImageKind::main, std::nullopt, {}, {}, {}},  // cancelled
+      {ImageKind::main,
+       small.path(),
+       {"box File Selection|Error Code 0x00 : Wrong file uploaded!|none"},
+       {},
+       {}},
+      {ImageKind::main, big.path(), {"text 1012 " + big.path().string()}, big.path(), {}},
+      // A channel image has no size rule.
+      {ImageKind::channel, small.path(), {"text 1014 " + small.path().string()}, {}, small.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown.empty() ? "cancelled" : c.shown.front());
+    Rig rig;
+    rig.questions.picked = c.picked;
+    rig.controller.browse_clicked(c.kind);
+    EXPECT_EQ(rig.questions.files_asked, 1);
+    EXPECT_EQ(rig.display.lines, c.shown);
+    EXPECT_EQ(rig.controller.image_paths().main, c.main);
+    EXPECT_EQ(rig.controller.image_paths().channel, c.channel);
+    EXPECT_EQ(rig.runner.started, 0);  // picking a file runs no command
+  }
+}
+
+// Recover names the board by the MAC as typed and the image by its path; a "no" runs nothing.
+TEST(MainDialogController, RecoverAsksFirstAndRunsNothingWhenDeclined) {
+  Rig rig;
+  rig.display.texts[control::mac_field] = "  12-34-56-78-9a-bc";
+  rig.controller.set_recover_settings({}, std::chrono::seconds(42));
+  rig.controller.recover_clicked();
+  ASSERT_EQ(rig.questions.asked.size(), 1U);
+  const std::string& question = rig.questions.asked.front();
+  EXPECT_NE(question.find("Recover the main board with MAC   12-34-56-78-9a-bc?"),
+            std::string::npos);
+  EXPECT_NE(question.find("up to 42 seconds"), std::string::npos);
+  EXPECT_NE(question.find("(no MAIN FW image chosen)"), std::string::npos);
+  EXPECT_EQ(rig.runner.started, 0);
+  EXPECT_TRUE(rig.display.lines.empty());
+}
+
+// Program without a main image: the pre-flight refuses before the device is touched, with the
+// box the boot server would have shown; the log keeps the failed check.
+TEST(MainDialogController, ProgramWithoutMainImageStopsAtThePreflight) {
+  Rig rig;
+  commands::ProgramSettings settings;
+  settings.boot_ports = {0, 0, 0};
+  settings.log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
+  rig.controller.set_program_settings(settings);
+  rig.controller.program_clicked();
+  EXPECT_EQ(rig.runner.started, 1);
+  ASSERT_FALSE(rig.display.lines.empty());
+  EXPECT_EQ(rig.display.lines.back().rfind("box Error|File not found!", 0), 0U)
+      << rig.display.lines.back();
+  ASSERT_FALSE(rig.log.empty());
+  EXPECT_EQ(rig.log.front().rfind("pre-flight: main image: ", 0), 0U) << rig.log.front();
+  for (const std::string& line : rig.log)
+    EXPECT_EQ(line.find("main image sent"), std::string::npos) << line;
+}
+
+// Reset IP reads the MAC field leniently, as the dialog always has: an all-zero MAC draws its
+// warning and the command goes on; with no address to send from, the warning box says so.
+TEST(MainDialogController, ResetIpReadsTheMacFieldAndTellsWhatWasSent) {
+  Rig rig;
+  rig.display.texts[control::mac_field] = "0-0-0-0-0-0";
+  commands::ResetIpSettings settings;
+  settings.host_addresses = [](std::error_code&) { return std::vector<HostAddress>{}; };
+  rig.controller.set_reset_ip_settings(settings);
+  rig.controller.reset_ip_clicked();
+  ASSERT_EQ(rig.display.lines.size(), 2U);
+  EXPECT_EQ(rig.display.lines[0], "box Error|Invalid MAC Address|error");
+  EXPECT_EQ(rig.display.lines[1].rfind("box Reset|", 0), 0U) << rig.display.lines[1];
+}
+
+TEST(MainDialogController, ClosingWhileACommandRunsAsksAndStopsIt) {
+  Rig rig;
+  EXPECT_EQ(rig.controller.close_requested(), CloseAnswer::close);  // nothing runs
+  EXPECT_TRUE(rig.questions.asked.empty());
+
+  rig.runner.hold = true;
+  rig.controller.reset_ip_clicked();
+  ASSERT_TRUE(rig.runner.running());
+  rig.questions.yes = false;
+  EXPECT_EQ(rig.controller.close_requested(), CloseAnswer::stay_open);
+  EXPECT_EQ(rig.questions.asked.back(), stop_question);
+  EXPECT_FALSE(rig.runner.stop.is_raised());
+  EXPECT_FALSE(rig.controller.command_finished());
+
+  rig.questions.yes = true;
+  EXPECT_EQ(rig.controller.close_requested(), CloseAnswer::close_later);
+  rig.controller.stop_for_close();
+  EXPECT_TRUE(rig.runner.stop.is_raised());
+  // Asked once more while it is stopping: nothing new is asked.
+  EXPECT_EQ(rig.controller.close_requested(), CloseAnswer::stay_open);
+  EXPECT_EQ(rig.questions.asked.size(), 2U);
+  rig.runner.release();
+  EXPECT_TRUE(rig.controller.command_finished());
+}
+
+}  // namespace
+}  // namespace vexa
