@@ -11,10 +11,6 @@
 namespace vexa::commands {
 namespace {
 
-bool raised(const StopRequest* stop) {
-  return stop != nullptr && stop->is_raised();
-}
-
 std::string numbered(const char* format, unsigned number) {
   char text[64];
   std::snprintf(text, sizeof text, format, number);

@@ -7,10 +7,6 @@
 namespace vexa::commands {
 namespace {
 
-bool raised(const StopRequest* stop) {
-  return stop != nullptr && stop->is_raised();
-}
-
 // The MAIN row at the end of a boot, with the same words and boxes as Program's main board.
 void show_boot_end(const RecoverReport& report, CommandEvents& events, std::uint32_t elapsed) {
   const netboot::BootReport& boot = report.boot;
