@@ -6,12 +6,12 @@
 #include <string>
 
 #include "cli/command_output.h"
-#include "netboot/boot_trigger.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 
 struct ProgramOptions {
-  netboot::MacAddress mac{};
+  MacAddress mac{};
   std::string device_ip;
   std::string local_ip;
   std::optional<std::string> main;  // as typed; checked as the Browse button checks a file
@@ -20,7 +20,7 @@ struct ProgramOptions {
 };
 
 struct RecoverOptions {
-  std::optional<netboot::MacAddress> mac;  // required unless --listen or --devices
+  std::optional<MacAddress> mac;  // required unless --listen or --devices
   std::string device_ip;
   std::string local_ip;
   std::optional<std::string> main;          // as typed; checked as the Browse button checks a file
@@ -32,7 +32,7 @@ struct RecoverOptions {
 struct DoctorOptions {
   std::string device_ip;
   std::string local_ip;
-  std::optional<netboot::MacAddress> mac;  // checked only when given
+  std::optional<MacAddress> mac;  // checked only when given
 };
 
 struct FleetOptions {
@@ -48,7 +48,7 @@ struct FleetOptions {
 int run_connect(const CommonOptions& options, const std::string& device_ip);
 int run_program(const CommonOptions& options, const ProgramOptions& program);
 int run_recover(const CommonOptions& options, const RecoverOptions& recover);
-int run_reset_ip(const CommonOptions& options, const netboot::MacAddress& mac);
+int run_reset_ip(const CommonOptions& options, const MacAddress& mac);
 int run_doctor(const CommonOptions& options, const DoctorOptions& doctor);
 int run_fleet(const CommonOptions& options, const FleetOptions& fleet);
 

@@ -11,7 +11,7 @@
 #include "cli/text_layout.h"
 #include "commands/fleet_report.h"
 #include "display/dialog_texts.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 namespace {
@@ -86,7 +86,7 @@ void FleetView::unit_started(std::size_t unit) {
   const commands::FleetDevice& device = devices_[unit];
   rows_[unit].running = true;
   if (screen_ != FleetScreen::json) {
-    say(printable(device.name) + ": started (" + netboot::hyphenated(device.mac) + ", " +
+    say(printable(device.name) + ": started (" + hyphenated(device.mac) + ", " +
         device.address.to_string() + ")");
   }
   redraw(true);

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cmath>
 
-#include "netboot/mac_text.h"
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 #include "platform/typed_text.h"
 
 namespace vexa::cli {
 
-std::optional<netboot::MacAddress> parse_mac_option(std::string_view text) {
-  return netboot::parse_mac_pairs(text);
+std::optional<MacAddress> parse_mac_option(std::string_view text) {
+  return parse_mac_address(text);
 }
 
 std::optional<double> parse_boot_timeout(std::string_view text) {

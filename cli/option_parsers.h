@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "netboot/boot_trigger.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 
 // Six pairs of hexadecimal digits (either case) joined by '-' or by ':', the same separator
 // throughout: 12-34-56-78-9A-BC or 12:34:56:78:9a:bc.
-std::optional<netboot::MacAddress> parse_mac_option(std::string_view text);
+std::optional<MacAddress> parse_mac_option(std::string_view text);
 
 inline constexpr double shortest_boot_timeout_seconds = 1;
 inline constexpr double longest_boot_timeout_seconds = 3600;

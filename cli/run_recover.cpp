@@ -14,7 +14,7 @@
 #include "commands/recover_command.h"
 #include "commands/recover_fleet.h"
 #include "commands/run_reason.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 namespace {
@@ -43,7 +43,7 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
   commands::ListenSettings settings;
   settings.log = output.diagnostics();
   settings.heard = [&output](const netboot::AskingBootLoader& loader) {
-    const std::string mac = netboot::hyphenated(loader.mac);
+    const std::string mac = hyphenated(loader.mac);
     const std::string detail = mac + " (" + loader.server_name + ") from " +
                                to_string(loader.from) + ": its main board waits for an image";
     const std::string fix = "vexa-update-cli recover --mac " + mac;
@@ -57,7 +57,7 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
   }
   Json loaders = Json::array();
   for (const netboot::AskingBootLoader& loader : report.boot_loaders) {
-    loaders.push_back({{"mac", netboot::hyphenated(loader.mac)},
+    loaders.push_back({{"mac", hyphenated(loader.mac)},
                        {"server_name", loader.server_name},
                        {"from", to_string(loader.from)},
                        {"requests", loader.requests},
@@ -148,7 +148,7 @@ int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
   const commands::RecoverReport report =
       commands::run_recover(request, events, settings, &stop_request());
 
-  Json fields = {{"mac", netboot::hyphenated(request.mac)}, {"main_image", images.main.string()}};
+  Json fields = {{"mac", hyphenated(request.mac)}, {"main_image", images.main.string()}};
   if (report.stage == commands::RecoverStage::preflight_failed) {
     fields["preflight"] = "failed";
     fields["ok"] = false;

@@ -44,8 +44,7 @@ std::string_view boot_end_reason(netboot::BootEnd end) {
   return "boot failed";
 }
 
-std::string unit_reason(const UpdateReport& report, Ipv4Address device,
-                        const netboot::MacAddress& mac) {
+std::string unit_reason(const UpdateReport& report, Ipv4Address device, const MacAddress& mac) {
   if (report.ok()) return {};
   if (report.stage == UpdateStage::preflight_failed) return "the pre-flight failed";
   if (report.stage == UpdateStage::no_device) {

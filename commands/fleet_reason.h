@@ -20,7 +20,6 @@ std::string_view boot_end_reason(netboot::BootEnd end);
 
 // Empty when the unit was done. `device` names the address that did not answer, `mac` the board
 // the observed causes speak of.
-std::string unit_reason(const UpdateReport& report, Ipv4Address device,
-                        const netboot::MacAddress& mac);
+std::string unit_reason(const UpdateReport& report, Ipv4Address device, const MacAddress& mac);
 
 }  // namespace vexa::commands

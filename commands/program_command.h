@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds pause_after_board{1000};
 // What the operator asked for, as the front end read it: the dialog's fields and chosen images,
 // the command line's options, or a row of a fleet's devices file.
 struct ProgramRequest {
-  netboot::MacAddress mac{};
+  MacAddress mac{};
   Ipv4Address device;  // the connected device, and the address its main board boots with
   Ipv4Address local;   // this host's address on the device's network
   std::filesystem::path main_image;

@@ -87,14 +87,14 @@ void logPreflightFailure(const std::vector<commands::Check>& checks, const LogSi
 
 // The boxes stay as they always were; the log says what was seen behind them (which MAC asked,
 // where the command link fell silent, a main board left in its boot loader).
-void logRunReasons(const commands::UpdateReport& report, const netboot::MacAddress& mac,
+void logRunReasons(const commands::UpdateReport& report, const MacAddress& mac,
                    const LogSink& log) {
   if (!log) return;
   for (const std::string& reason : commands::update_reasons(report, mac))
     log("reason: " + reason + "\n");
 }
 
-void logRecoverReasons(const commands::RecoverReport& report, const netboot::MacAddress& mac,
+void logRecoverReasons(const commands::RecoverReport& report, const MacAddress& mac,
                        std::chrono::milliseconds wait, const LogSink& log) {
   if (!log) return;
   for (const std::string& reason : commands::recover_reasons(report, mac, wait))

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "cli/option_parsers.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 namespace {
 
 TEST(MacOption, TakesSixHexPairsJoinedByOneSeparator) {
-  using Mac = netboot::MacAddress;
+  using Mac = MacAddress;
   struct Case {
     const char* text;
     std::optional<Mac> mac;
@@ -41,9 +41,9 @@ TEST(MacOption, TakesSixHexPairsJoinedByOneSeparator) {
 }
 
 TEST(MacOption, HyphenatedTextNamesTheSameBytes) {
-  const netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x0F, 0xF0, 0xFF};
-  EXPECT_EQ(netboot::hyphenated(mac), "00-1A-B6-0F-F0-FF");
-  EXPECT_EQ(parse_mac_option(netboot::hyphenated(mac)), mac);
+  const MacAddress mac{0x00, 0x1A, 0xB6, 0x0F, 0xF0, 0xFF};
+  EXPECT_EQ(hyphenated(mac), "00-1A-B6-0F-F0-FF");
+  EXPECT_EQ(parse_mac_option(hyphenated(mac)), mac);
 }
 
 TEST(BootTimeoutOption, TakesSecondsFromOneToAnHour) {
