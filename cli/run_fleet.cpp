@@ -34,7 +34,7 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
     const std::string detail = fleet.devices_file + " " + commands::to_string(warning);
     output.sink().check({"devices file", "warn", detail, ""});
   }
-  request.local = *Ipv4Address::parse(fleet.local_ip);
+  request.local = fleet.local;
   request.jobs = fleet.jobs;
 
   // The report is opened before anything is sent: a run whose record cannot be kept is refused.

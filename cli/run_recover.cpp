@@ -38,7 +38,7 @@ double seconds_since(std::chrono::steady_clock::duration since) {
 // terminal and JSON forms all show it), and the whole list with its counts in the result.
 int listen(CommandOutput& output, const RecoverOptions& recover) {
   commands::ListenRequest request;
-  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.local = recover.local;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
   commands::ListenSettings settings;
   settings.log = output.diagnostics();
@@ -85,7 +85,7 @@ int recover_devices(CommandOutput& output, const CommonOptions& options,
     const std::string detail = *recover.devices_file + " " + commands::to_string(warning);
     output.sink().check({"devices file", "warn", detail, ""});
   }
-  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.local = recover.local;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
 
   // Once for all the devices: the boot server's ports are bound here and serve every one.
@@ -135,8 +135,8 @@ int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
 
   commands::RecoverRequest request;
   request.mac = *recover.mac;
-  request.device = *Ipv4Address::parse(recover.device_ip);
-  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.device = recover.device;
+  request.local = recover.local;
   request.main_image = images.main;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
   commands::RecoverSettings settings;

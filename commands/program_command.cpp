@@ -89,11 +89,10 @@ void program_channel_board(unsigned board, const ProgramRequest& request, const 
   events.pane_text(Pane::message, numbered("Programming CHANNEL %u BOARD...", board + 1));
   const Stopwatch watch(clock);
   rows.phase(board, BoardPhase::updating);
-  const std::string device_ip = request.device.to_string();
   std::optional<std::span<const std::uint8_t>> image;
   if (images.channel) image = images.channel->view();
   const link::DownloadOutcome outcome = link::download_channel_board(
-      link, {device_ip, image, board},
+      link, {request.device, image, board},
       [&events, board](unsigned position) { events.board_progress(board, position); }, stop);
   report.channels[board] = outcome.result;
   rows.end(board, link::code_of(outcome.result), channel_status(outcome));
