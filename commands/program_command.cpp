@@ -131,30 +131,9 @@ bool ProgramReport::all_programmed() const {
 }
 
 std::optional<Box> boot_end_box(netboot::BootEnd end) {
-  const auto error = [](std::string_view text) {
-    return Box{"Error", text, MessageIcon::error, MessageOwner::none};
-  };
-  switch (end) {
-    case netboot::BootEnd::gave_up:
-      return error(boot_box::check_mac_address);
-    case netboot::BootEnd::fell_silent:
-      return error(boot_box::stopped_answering);
-    case netboot::BootEnd::image_unreadable:
-      return error(boot_box::file_not_found);
-    case netboot::BootEnd::image_too_big:
-      return error(boot_box::image_too_big);
-    case netboot::BootEnd::no_memory:
-      return error(boot_box::no_memory);
-    case netboot::BootEnd::sockets_failed:
-      return error(boot_box::check_host_address);
-    case netboot::BootEnd::running:
-    case netboot::BootEnd::last_ack:
-    case netboot::BootEnd::stopped:
-    case netboot::BootEnd::image_short:
-    case netboot::BootEnd::no_socket_library:
-      break;
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> text = boot_box::end_text(end);
+  if (!text) return std::nullopt;
+  return Box{"Error", *text, MessageIcon::error, MessageOwner::none};
 }
 
 ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
