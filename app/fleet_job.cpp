@@ -1,33 +1,8 @@
 #include "app/fleet_job.h"
 
-#include <cstdio>
+#include "commands/check_text.h"
 
 namespace vexa {
-namespace {
-
-// The failure box as the command line prints it: "Error: " and the text, its later lines
-// indented under the caption.
-std::string box_text(const std::string& caption, std::string body) {
-  while (!body.empty() && body.back() == '\n')
-    body.pop_back();
-  std::string text = caption + ": ";
-  for (const char c : body)
-    text += c == '\n' ? std::string("\n  ") : std::string(1, c);
-  return text;
-}
-
-}  // namespace
-
-std::string check_line(const commands::Check& check) {
-  const std::string_view verdict = commands::verdict_name(check.verdict);
-  char padded[16];
-  std::snprintf(padded, sizeof padded, "%-11.*s ", static_cast<int>(verdict.size()),
-                verdict.data());
-  std::string line = padded + check.name;
-  if (!check.detail.empty()) line += ": " + check.detail;
-  if (!check.fix.empty()) line += "; fix: " + check.fix;
-  return line;
-}
 
 FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                              const FleetJobSettings& settings, commands::FleetObserver& observer,
@@ -39,10 +14,11 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
   check.read_firewall = settings.read_firewall;
   commands::Preflight preflight = commands::run_fleet_preflight(request, check);
   for (const commands::Check& found : preflight.checks) {
-    if (found.verdict == commands::Verdict::warn) result.warnings.push_back(check_line(found));
+    if (found.verdict == commands::Verdict::warn)
+      result.warnings.push_back(commands::check_text(found));
   }
   if (!preflight.passed()) {
-    result.refusal = box_text("Error", preflight.failure_text) +
+    result.refusal = commands::box_text("Error", preflight.failure_text) +
                      "\nfleet: stopped before any device was touched";
     return result;
   }

@@ -30,9 +30,6 @@ struct FleetJobResult {
   commands::FleetSummary summary;
 };
 
-// A pre-flight check as the command line's plain output writes it.
-std::string check_line(const commands::Check& check);
-
 FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                              const FleetJobSettings& settings, commands::FleetObserver& observer,
                              const StopRequest& stop);

@@ -68,7 +68,7 @@ Ipv4Address MainDialogController::field_address(int control_id) {
   return Ipv4Address::parse(read_ip_field(display_, control_id)).value_or(Ipv4Address::any());
 }
 
-netboot::MacAddress MainDialogController::field_mac() {
+MacAddress MainDialogController::field_mac() {
   return commands::scan_mac_text(display_.control_text(control::mac_field));
 }
 

@@ -78,7 +78,7 @@ class MainDialogController {
 
  private:
   Ipv4Address field_address(int control_id);
-  netboot::MacAddress field_mac();
+  MacAddress field_mac();
 
   DisplayOperations& display_;
   CommandRunner& runner_;

@@ -78,13 +78,12 @@ pid_t spawn(const std::vector<std::string>& args) {
   return pid;
 }
 
-void wait_for_device(link::CommandLink& link, const std::string& device_ip) {
+void wait_for_device(link::CommandLink& link, Ipv4Address device) {
   link.set_receive_timeout_for_testing(std::chrono::milliseconds(100));
   for (int attempt = 0; attempt < 100; ++attempt) {
     link::put_connect_request(link.command());
-    static_cast<void>(link.send(device_ip));
-    if (link.receive(device_ip) == link::LinkReceiveResult::ok &&
-        link.reply_acknowledges_command()) {
+    static_cast<void>(link.send(device));
+    if (link.receive(device) == link::LinkReceiveResult::ok && link.reply_acknowledges_command()) {
       link.set_receive_timeout_for_testing(link::receive_timeout);
       return;
     }
@@ -93,14 +92,14 @@ void wait_for_device(link::CommandLink& link, const std::string& device_ip) {
   std::exit(1);
 }
 
-// The download's rate against the device `device_args` starts on `device_ip`.
-double download_rate(const Options& options, const std::filesystem::path& image,
-                     const std::string& device_ip, const std::vector<std::string>& device_args) {
+// The download's rate against the device `device_args` starts on `device`.
+double download_rate(const Options& options, const std::filesystem::path& image, Ipv4Address device,
+                     const std::vector<std::string>& device_args) {
   const pid_t sim = spawn(device_args);
   // No diagnostic lines, as the command line runs without -v and --log: nothing is built for them.
   link::CommandLink link(LogSink{}, link_port());
   if (link.open() != link::LinkOpenResult::ok) std::exit(1);
-  wait_for_device(link, device_ip);
+  wait_for_device(link, device);
   // Read once, as a run reads it before its first board: the rate is the link's alone.
   const SnapshotOutcome taken = take_snapshot(image);
   if (!taken.image) {
@@ -111,7 +110,7 @@ double download_rate(const Options& options, const std::filesystem::path& image,
   for (int run = 0; run < options.repeats; ++run) {
     const Clock::time_point start = Clock::now();
     const link::DownloadOutcome outcome = link::download_channel_board(
-        link, {device_ip, taken.image->view(), 0}, ProgressSink{}, nullptr);
+        link, {device, taken.image->view(), 0}, ProgressSink{}, nullptr);
     const std::chrono::duration<double> took = Clock::now() - start;
     if (outcome.result != link::DownloadResult::ok) {
       std::fprintf(stderr, "download failed with result %u\n", link::code_of(outcome.result));
@@ -195,12 +194,13 @@ int main(int argc, char** argv) {
   }
 
   const std::string sim_ip = download_net.device_text();
-  const double download = download_rate(options, image, sim_ip,
+  const double download = download_rate(options, image, download_net.device(),
                                         {options.sim, "--device-ip", sim_ip, "--link-port",
                                          std::to_string(link_port()), "--out", work.string()});
   const std::string device_ip = device_net.device_text();
-  const double minimal = download_rate(
-      options, image, device_ip, {options.device, "link", device_ip, std::to_string(link_port())});
+  const double minimal =
+      download_rate(options, image, device_net.device(),
+                    {options.device, "link", device_ip, std::to_string(link_port())});
   const double ping_pong = ping_pong_rate(options);
   const bool same = std::filesystem::file_size(work / "channel1.bin") == options.size;
   std::filesystem::remove_all(work);

@@ -9,17 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "commands/check_text.h"
 #include "display/command_events.h"
 
 namespace vexa::cli {
 
-// One check of the pre-flight or the network doctor, as it is shown.
-struct CheckLine {
-  std::string_view name;
-  std::string_view verdict;  // "ok", "warn", "fail" or "not checked"
-  std::string_view detail;
-  std::string_view fix;  // empty when there is nothing to do
-};
+// One check of the pre-flight or the network doctor, as it is shown (laid out by
+// commands/check_text.h, as the dialogs lay it out).
+using commands::CheckLine;
 
 class EventSink {
  public:
@@ -56,10 +53,6 @@ std::unique_ptr<EventSink> make_log_file_sink(std::FILE* log);
 // A live block of the five boards and the two panes, as wide as the terminal on `terminal_fd`
 // (read again at each redraw), with messages and diagnostics printed above it.
 std::unique_ptr<EventSink> make_terminal_sink(std::FILE* out, std::FILE* err, int terminal_fd);
-
-// A check as a person reads it: the verdict in a column of its own, the check's name, what was
-// found, and the fix after a semicolon when there is one.
-std::string check_text(const CheckLine& check);
 
 // A reason as a person reads it: "reason: " and the reason.
 std::string reason_line(std::string_view reason);

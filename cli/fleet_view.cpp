@@ -12,7 +12,7 @@
 #include "commands/fleet_report.h"
 #include "commands/fleet_session.h"
 #include "display/dialog_texts.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 namespace {
@@ -87,7 +87,7 @@ void FleetView::unit_started(std::size_t unit) {
   const commands::FleetDevice& device = devices_[unit];
   rows_[unit].running = true;
   if (screen_ != FleetScreen::json) {
-    say(printable(device.name) + ": started (" + netboot::hyphenated(device.mac) + ", " +
+    say(printable(device.name) + ": started (" + hyphenated(device.mac) + ", " +
         device.address.to_string() + ")");
   }
   redraw(true);

@@ -7,12 +7,12 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/cli_options.h"
 #include "cli/option_parsers.h"
 #include "cli/signals.h"
 #include "commands/fleet_command.h"
-#include "display/dialog_texts.h"
 #include "version/version.h"
 
 namespace {
@@ -26,6 +26,20 @@ constexpr std::array<std::string_view, 6> subcommand_names = {"connect", "progra
 // option's type name (IPV4, MAC, SECONDS, FILE) says what is wanted.
 CLI::Validator strict(std::string (*error_of)(const std::string&)) {
   return CLI::Validator([error_of](std::string& text) { return error_of(text); }, "");
+}
+
+// An option read where it is typed: its text goes through `read` once, and the value lands in
+// `target`; a text that does not read is refused with the reason `read` gives. Like strict(), it
+// has no description of its own.
+template <typename Target, typename Value>
+CLI::Validator into(Target& target, OptionReading<Value> (*read)(std::string_view)) {
+  return CLI::Validator(
+      [&target, read](std::string& text) {
+        OptionReading<Value> reading = read(text);
+        if (reading.value) target = std::move(*reading.value);
+        return reading.refusal;
+      },
+      "");
 }
 
 std::string non_empty_path(const std::string& text) {
@@ -79,15 +93,14 @@ std::string usage_text(const CLI::ParseError& error, const TypedLine& typed) {
   return std::string(error.what()) + " (see --help)";
 }
 
-// --device-ip and --local-ip, as program and doctor both take them.
-void add_address_options(CLI::App& command, std::string& device_ip, std::string& local_ip,
-                         const CLI::Validator& ipv4) {
-  command.add_option("--device-ip", device_ip, "the device's IPv4 address")
+// --device-ip and --local-ip, as program, recover and doctor take them.
+void add_address_options(CLI::App& command, vexa::Ipv4Address& device, vexa::Ipv4Address& local) {
+  command.add_option("--device-ip", "the device's IPv4 address")
       ->type_name("IPV4")
-      ->check(ipv4);
-  command.add_option("--local-ip", local_ip, "this host's IPv4 address on the device's network")
+      ->check(into(device, read_ipv4_option));
+  command.add_option("--local-ip", "this host's IPv4 address on the device's network")
       ->type_name("IPV4")
-      ->check(ipv4);
+      ->check(into(local, read_ipv4_option));
 }
 
 }  // namespace
@@ -98,46 +111,38 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   CommonOptions common;
   add_common_options(app, common);
-  const CLI::Validator mac = strict(mac_option_error);
-  const CLI::Validator ipv4 = strict(ipv4_option_error);
 
-  std::string device_ip(vexa::texts::default_device_ip);
+  vexa::Ipv4Address device = default_device_ip;
   CLI::App* connect = app.add_subcommand("connect", "look for the device on its command link");
   add_common_options(*connect, common);
-  connect->add_option("--device-ip", device_ip, "the device's IPv4 address")
+  connect->add_option("--device-ip", "the device's IPv4 address")
       ->type_name("IPV4")
-      ->check(ipv4);
+      ->check(into(device, read_ipv4_option));
 
   ProgramOptions program;
-  std::string program_mac(vexa::texts::default_mac);
-  program.device_ip = vexa::texts::default_device_ip;
-  program.local_ip = vexa::texts::default_local_ip;
   std::string main_image;
   std::string channel_image;
-  std::string boot_timeout = "30";
   CLI::App* update =
       app.add_subcommand("program", "program the four channel boards, then the main board");
   add_common_options(*update, common);
   update
-      ->add_option("--mac", program_mac,
+      ->add_option("--mac",
                    "the main board's MAC address, e.g. 12-34-56-78-9A-BC or 12:34:56:78:9A:BC")
       ->type_name("MAC")
-      ->check(mac);
-  add_address_options(*update, program.device_ip, program.local_ip, ipv4);
+      ->check(into(program.mac, read_mac_option));
+  add_address_options(*update, program.device, program.local);
   update->add_option("--main", main_image, "the main board's image (at least 100000 bytes)")
       ->type_name("FILE");
   update->add_option("--channel", channel_image, "the channel boards' image")->type_name("FILE");
   update
-      ->add_option("--boot-timeout", boot_timeout,
+      ->add_option("--boot-timeout",
                    "seconds of silence from the main board before its boot is given up (1-3600)")
       ->type_name("SECONDS")
-      ->check(strict(boot_timeout_error));
+      ->check(into(program.boot_timeout_seconds, read_seconds_option));
 
   FleetOptions fleet;
-  fleet.local_ip = vexa::texts::default_local_ip;
   std::string fleet_main;
   std::string fleet_channel;
-  std::string fleet_boot_timeout = "30";
   CLI::App* many = app.add_subcommand(
       "fleet", "update every device of a devices file, several at once, on one boot server");
   add_common_options(*many, common);
@@ -162,37 +167,33 @@ int main(int argc, char** argv) {
   many->add_option("--channel", fleet_channel, "the channel boards' image for rows without one")
       ->type_name("FILE")
       ->check(strict(non_empty_path));
-  many->add_option("--local-ip", fleet.local_ip, "this host's IPv4 address on the devices' network")
+  many->add_option("--local-ip", "this host's IPv4 address on the devices' network")
       ->type_name("IPV4")
-      ->check(ipv4);
-  many->add_option("--boot-timeout", fleet_boot_timeout,
+      ->check(into(fleet.local, read_ipv4_option));
+  many->add_option("--boot-timeout",
                    "seconds of silence from a main board before its boot is given up (1-3600)")
       ->type_name("SECONDS")
-      ->check(strict(boot_timeout_error));
+      ->check(into(fleet.boot_timeout_seconds, read_seconds_option));
 
   RecoverOptions recover;
-  recover.device_ip = vexa::texts::default_device_ip;
-  recover.local_ip = vexa::texts::default_local_ip;
-  std::string recover_mac;
   std::string recover_main;
   std::string recover_devices;
-  std::string recover_wait = "300";
   CLI::App* rescue = app.add_subcommand(
       "recover",
       "serve the main image to a main board left in its boot loader by an update "
       "that was cut short (no command link, no channel board)");
   add_common_options(*rescue, common);
-  rescue->add_option("--mac", recover_mac, "the main board's MAC address")
+  rescue->add_option("--mac", "the main board's MAC address")
       ->type_name("MAC")
-      ->check(mac);
-  add_address_options(*rescue, recover.device_ip, recover.local_ip, ipv4);
+      ->check(into(recover.mac, read_mac_option));
+  add_address_options(*rescue, recover.device, recover.local);
   rescue->add_option("--main", recover_main, "the main board's image (at least 100000 bytes)")
       ->type_name("FILE");
   rescue
-      ->add_option("--wait", recover_wait,
+      ->add_option("--wait",
                    "seconds to wait for the boot loader's first request (1-3600, default 300)")
       ->type_name("SECONDS")
-      ->check(strict(boot_timeout_error));
+      ->check(into(recover.wait_seconds, read_seconds_option));
   rescue->add_flag("--listen", recover.listen,
                    "list the boot loaders asking on the local network, answering none");
   rescue
@@ -202,22 +203,21 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->check(strict(non_empty_path));
 
-  std::string reset_mac(vexa::texts::default_mac);
+  vexa::MacAddress reset_mac = default_mac;
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
   add_common_options(*reset, common);
-  reset->add_option("--mac", reset_mac, "the device's MAC address")->type_name("MAC")->check(mac);
+  reset->add_option("--mac", "the device's MAC address")
+      ->type_name("MAC")
+      ->check(into(reset_mac, read_mac_option));
 
   DoctorOptions doctor;
-  doctor.device_ip = vexa::texts::default_device_ip;
-  doctor.local_ip = vexa::texts::default_local_ip;
-  std::string doctor_mac;
   CLI::App* diagnose =
       app.add_subcommand("doctor", "check this host and its network for what a full update needs");
   add_common_options(*diagnose, common);
-  add_address_options(*diagnose, doctor.device_ip, doctor.local_ip, ipv4);
-  diagnose->add_option("--mac", doctor_mac, "the device's MAC address, checked when given")
+  add_address_options(*diagnose, doctor.device, doctor.local);
+  diagnose->add_option("--mac", "the device's MAC address, checked when given")
       ->type_name("MAC")
-      ->check(mac);
+      ->check(into(doctor.mac, read_mac_option));
 
   try {
     app.parse(argc, argv);
@@ -229,31 +229,23 @@ int main(int argc, char** argv) {
     return output.usage_error(usage_text(error, typed));
   }
 
-  if (connect->parsed()) return run_connect(common, device_ip);
+  if (connect->parsed()) return run_connect(common, device);
   if (update->parsed()) {
-    program.mac = *parse_mac_option(program_mac);
-    program.boot_timeout_seconds = *parse_boot_timeout(boot_timeout);
     if (update->count("--main") > 0) program.main = main_image;
     if (update->count("--channel") > 0) program.channel = channel_image;
     return run_program(common, program);
   }
   if (many->parsed()) {
-    fleet.boot_timeout_seconds = *parse_boot_timeout(fleet_boot_timeout);
     if (many->count("--main") > 0) fleet.main = fleet_main;
     if (many->count("--channel") > 0) fleet.channel = fleet_channel;
     return run_fleet(common, fleet);
   }
   if (rescue->parsed()) {
-    if (!recover_mac.empty()) recover.mac = parse_mac_option(recover_mac);
     if (rescue->count("--main") > 0) recover.main = recover_main;
     if (rescue->count("--devices") > 0) recover.devices_file = recover_devices;
-    recover.wait_seconds = *parse_boot_timeout(recover_wait);
     return run_recover(common, recover);
   }
-  if (reset->parsed()) return run_reset_ip(common, *parse_mac_option(reset_mac));
-  if (diagnose->parsed()) {
-    if (!doctor_mac.empty()) doctor.mac = parse_mac_option(doctor_mac);
-    return run_doctor(common, doctor);
-  }
+  if (reset->parsed()) return run_reset_ip(common, reset_mac);
+  if (diagnose->parsed()) return run_doctor(common, doctor);
   return exit_status::usage;
 }

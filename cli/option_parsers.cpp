@@ -2,18 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
-#include "netboot/mac_text.h"
-#include "platform/ipv4_address.h"
 #include "platform/typed_text.h"
 
 namespace vexa::cli {
+namespace {
 
-std::optional<netboot::MacAddress> parse_mac_option(std::string_view text) {
-  return netboot::parse_mac_pairs(text);
-}
-
-std::optional<double> parse_boot_timeout(std::string_view text) {
+std::optional<double> seconds_of(std::string_view text) {
   double seconds = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, seconds);
@@ -24,19 +20,30 @@ std::optional<double> parse_boot_timeout(std::string_view text) {
   return seconds;
 }
 
-std::string mac_option_error(const std::string& text) {
-  if (parse_mac_option(text)) return "";
-  return not_a_mac_text(text);
+// What `text` read as, or the refusal `refused` words for it.
+template <typename T>
+OptionReading<T> reading(std::optional<T> value, std::string_view text,
+                         std::string (*refused)(std::string_view)) {
+  if (value) return {std::move(value), {}};
+  return {std::nullopt, refused(text)};
 }
 
-std::string ipv4_option_error(const std::string& text) {
-  if (Ipv4Address::parse(text)) return "";
-  return not_an_ipv4_text(text);
-}
-
-std::string boot_timeout_error(const std::string& text) {
-  if (parse_boot_timeout(text)) return "";
+std::string not_seconds_text(std::string_view text) {
   return shown_text(text) + " is not a number of seconds from 1 to 3600";
+}
+
+}  // namespace
+
+OptionReading<MacAddress> read_mac_option(std::string_view text) {
+  return reading(parse_mac_address(text), text, not_a_mac_text);
+}
+
+OptionReading<Ipv4Address> read_ipv4_option(std::string_view text) {
+  return reading(Ipv4Address::parse(text), text, not_an_ipv4_text);
+}
+
+OptionReading<double> read_seconds_option(std::string_view text) {
+  return reading(seconds_of(text), text, not_seconds_text);
 }
 
 }  // namespace vexa::cli

@@ -8,6 +8,7 @@
 
 #include "cli/event_sink.h"
 #include "cli/text_layout.h"
+#include "commands/check_text.h"
 #include "display/dialog_texts.h"
 #include "platform/log_sink.h"
 
@@ -54,17 +55,11 @@ class PlainSink final : public EventSink {
   }
   // The panes repeat what the labels say ("Programming CHANNEL 1 BOARD...") and the time.
   void pane(unsigned, std::string_view) override {}
+  // A text of several lines keeps its later lines indented under the caption.
   void message(std::string_view caption_text, std::string_view text, MessageIcon) override {
-    std::string body(text);
-    while (!body.empty() && body.back() == '\n')
-      body.pop_back();
-    // A text of several lines keeps its later lines indented under the caption.
-    std::string line = std::string(caption_text) + ": ";
-    for (const char c : body)
-      line += c == '\n' ? std::string("\n  ") : std::string(1, c);
-    print(out_, line);
+    print(out_, commands::box_text(caption_text, text));
   }
-  void check(const CheckLine& check) override { print(out_, check_text(check)); }
+  void check(const CheckLine& check) override { print(out_, commands::check_text(check)); }
   void reason(std::string_view text) override { print(out_, reason_line(text)); }
   void diagnostic(std::string_view line) override { print(err_, std::string(line)); }
   void usage_error(std::string_view text) override {
@@ -96,16 +91,6 @@ class PlainSink final : public EventSink {
 
 std::string reason_line(std::string_view reason) {
   return "reason: " + std::string(reason);
-}
-
-std::string check_text(const CheckLine& check) {
-  char verdict[16];
-  std::snprintf(verdict, sizeof verdict, "%-11.*s ", static_cast<int>(check.verdict.size()),
-                check.verdict.data());
-  std::string line = verdict + std::string(check.name);
-  if (!check.detail.empty()) line += ": " + std::string(check.detail);
-  if (!check.fix.empty()) line += "; fix: " + std::string(check.fix);
-  return line;
 }
 
 std::unique_ptr<EventSink> make_plain_sink(std::FILE* out, std::FILE* err) {

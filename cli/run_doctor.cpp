@@ -9,15 +9,15 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The connect request as Connect sends it, with nothing shown: does the device answer it?
-bool device_answers(const std::string& device_ip, const LogSink& log) {
+bool device_answers(Ipv4Address device, const LogSink& log) {
   link::CommandLink link(log);
   if (link.open() != link::LinkOpenResult::ok) return false;
   link.clear_reply_status();
   link::put_connect_request(link.command());
   // A request that did not leave shows up as a missing reply.
-  static_cast<void>(link.send(device_ip));
+  static_cast<void>(link.send(device));
   const bool answered =
-      link.receive(device_ip) == link::LinkReceiveResult::ok && link.reply_acknowledges_command();
+      link.receive(device) == link::LinkReceiveResult::ok && link.reply_acknowledges_command();
   link.close();
   return answered;
 }
@@ -28,11 +28,11 @@ int run_doctor(const CommonOptions& options, const DoctorOptions& doctor) {
   CommandOutput output("doctor", options);
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
   commands::DoctorRequest request;
-  request.local = *Ipv4Address::parse(doctor.local_ip);
-  request.device = *Ipv4Address::parse(doctor.device_ip);
+  request.local = doctor.local;
+  request.device = doctor.device;
   request.mac = doctor.mac;
   const LogSink log = output.diagnostics();
-  request.device_answers = [&doctor, &log] { return device_answers(doctor.device_ip, log); };
+  request.device_answers = [&doctor, &log] { return device_answers(doctor.device, log); };
   // Heard on the local address's interface, where the device is, with the boot server's ports
   // as a boot would bind them (the pre-flight's checks above have let them go).
   request.listen_for_boot_loaders = [&request, &log](std::chrono::milliseconds wait) {

@@ -24,7 +24,7 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   show_warnings(plan.doubts, output.sink());
   commands::FleetRequest request;
   request.devices = std::move(plan.devices);
-  request.local = *Ipv4Address::parse(fleet.local_ip);
+  request.local = fleet.local;
   request.jobs = fleet.jobs;
 
   // The report is opened before anything is sent: a run whose record cannot be kept is refused.

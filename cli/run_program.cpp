@@ -59,8 +59,8 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   link::CommandLink link(output.diagnostics());
   commands::ProgramRequest request;
   request.mac = program.mac;
-  request.device = *Ipv4Address::parse(program.device_ip);
-  request.local = *Ipv4Address::parse(program.local_ip);
+  request.device = program.device;
+  request.local = program.local;
   request.main_image = images.main;
   request.channel_image = images.channel;
   const commands::UpdateReport report =
@@ -78,7 +78,8 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
     fields = {{"connected", false}};
     fields.update(image_fields);
     fields["ok"] = false;
-    return output.finish(fields, "program: no device at " + program.device_ip, exit_status::failed);
+    return output.finish(fields, "program: no device at " + program.device.to_string(),
+                         exit_status::failed);
   }
   const bool ok = report.ok();
   const std::vector<std::string> reasons = commands::update_reasons(report, program.mac);

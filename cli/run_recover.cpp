@@ -14,7 +14,7 @@
 #include "commands/recover_command.h"
 #include "commands/recover_fleet.h"
 #include "commands/run_reason.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 namespace {
@@ -38,12 +38,12 @@ double seconds_since(std::chrono::steady_clock::duration since) {
 // terminal and JSON forms all show it), and the whole list with its counts in the result.
 int listen(CommandOutput& output, const RecoverOptions& recover) {
   commands::ListenRequest request;
-  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.local = recover.local;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
   commands::ListenSettings settings;
   settings.log = output.diagnostics();
   settings.heard = [&output](const netboot::AskingBootLoader& loader) {
-    const std::string mac = netboot::hyphenated(loader.mac);
+    const std::string mac = hyphenated(loader.mac);
     const std::string detail = mac + " (" + loader.server_name + ") from " +
                                to_string(loader.from) + ": its main board waits for an image";
     const std::string fix = "vexa-update-cli recover --mac " + mac;
@@ -57,7 +57,7 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
   }
   Json loaders = Json::array();
   for (const netboot::AskingBootLoader& loader : report.boot_loaders) {
-    loaders.push_back({{"mac", netboot::hyphenated(loader.mac)},
+    loaders.push_back({{"mac", hyphenated(loader.mac)},
                        {"server_name", loader.server_name},
                        {"from", to_string(loader.from)},
                        {"requests", loader.requests},
@@ -80,7 +80,7 @@ int recover_devices(CommandOutput& output, const CommonOptions& options,
   show_warnings(plan.doubts, output.sink());
   commands::RecoverFleetRequest request;
   request.devices = std::move(plan.devices);
-  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.local = recover.local;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
 
   // Once for all the devices: the boot server's ports are bound here and serve every one.
@@ -130,8 +130,8 @@ int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
 
   commands::RecoverRequest request;
   request.mac = *recover.mac;
-  request.device = *Ipv4Address::parse(recover.device_ip);
-  request.local = *Ipv4Address::parse(recover.local_ip);
+  request.device = recover.device;
+  request.local = recover.local;
   request.main_image = images.main;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
   commands::RecoverSettings settings;
@@ -143,7 +143,7 @@ int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
   const commands::RecoverReport report =
       commands::run_recover(request, events, settings, &stop_request());
 
-  Json fields = {{"mac", netboot::hyphenated(request.mac)}, {"main_image", images.main.string()}};
+  Json fields = {{"mac", hyphenated(request.mac)}, {"main_image", images.main.string()}};
   if (report.stage == commands::RecoverStage::preflight_failed) {
     fields["preflight"] = "failed";
     fields["ok"] = false;

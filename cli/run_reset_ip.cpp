@@ -3,7 +3,7 @@
 
 namespace vexa::cli {
 
-int run_reset_ip(const CommonOptions& options, const netboot::MacAddress& mac) {
+int run_reset_ip(const CommonOptions& options, const MacAddress& mac) {
   CommandOutput output("reset-ip", options);
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
   commands::ResetIpSettings settings;

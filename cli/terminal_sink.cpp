@@ -42,7 +42,7 @@ class TerminalSink final : public EventSink {
       body.pop_back();
     above(out_, std::string(caption) + ": " + body);
   }
-  void check(const CheckLine& check) override { above(out_, check_text(check)); }
+  void check(const CheckLine& check) override { above(out_, commands::check_text(check)); }
   void reason(std::string_view text) override { above(out_, reason_line(text)); }
   void diagnostic(std::string_view line) override { above(err_, std::string(line)); }
   void usage_error(std::string_view text) override {

@@ -36,7 +36,7 @@ ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenS
   const netboot::BootTime until = report.started + request.wait;
   // Bounded by the wait: each pass takes at least until its slice or its datagrams.
   for (netboot::BootTime now = report.started; now < until; now = netboot::BootClock::now()) {
-    if (stop != nullptr && stop->is_raised()) {
+    if (raised(stop)) {
       report.stopped = true;
       break;
     }

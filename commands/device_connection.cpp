@@ -31,11 +31,9 @@ ConnectOutcome DeviceConnection::toggle(Ipv4Address device, CommandEvents& event
 bool DeviceConnection::try_connect(Ipv4Address device) {
   if (link_.open() != link::LinkOpenResult::ok) return false;
   link::put_connect_request(link_.command());
-  const std::string device_ip = device.to_string();
   // A request that did not leave shows up as a missing reply.
-  static_cast<void>(link_.send(device_ip));
-  if (link_.receive(device_ip) != link::LinkReceiveResult::ok ||
-      !link_.reply_acknowledges_command()) {
+  static_cast<void>(link_.send(device));
+  if (link_.receive(device) != link::LinkReceiveResult::ok || !link_.reply_acknowledges_command()) {
     link_.close();
     return false;
   }

@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 #include "platform/typed_text.h"
 
 namespace vexa::commands {
@@ -235,7 +235,7 @@ std::optional<std::string> read_row(std::vector<std::string>& values, const Colu
            std::to_string(columns.count);
   }
   const std::string& mac_text = values[columns.mac];
-  const std::optional<netboot::MacAddress> mac = netboot::parse_mac_pairs(mac_text);
+  const std::optional<MacAddress> mac = parse_mac_address(mac_text);
   if (!mac) return "MAC " + not_a_mac_text(mac_text);
   const std::string& address_text = values[columns.device_ip];
   const std::optional<Ipv4Address> device = Ipv4Address::parse(address_text);
@@ -243,7 +243,7 @@ std::optional<std::string> read_row(std::vector<std::string>& values, const Colu
   row.mac = *mac;
   row.device = *device;
   row.name = columns.name ? values[*columns.name] : std::string();
-  if (row.name.empty()) row.name = netboot::hyphenated(row.mac);
+  if (row.name.empty()) row.name = hyphenated(row.mac);
   row.main_image = image_path(values, columns.main, base_folder);
   row.channel_image = image_path(values, columns.channel, base_folder);
   for (const std::optional<std::size_t> column : columns.own)
@@ -253,7 +253,7 @@ std::optional<std::string> read_row(std::vector<std::string>& values, const Colu
 
 // The first line each MAC, address and name was seen on.
 struct Seen {
-  std::map<netboot::MacAddress, unsigned> macs;
+  std::map<MacAddress, unsigned> macs;
   std::map<std::uint32_t, unsigned> addresses;
   std::map<std::string, unsigned> names;
 };
@@ -261,7 +261,7 @@ struct Seen {
 std::optional<std::string> repeated(const DeviceRow& row, Seen& seen) {
   const auto at = [&](unsigned line) { return " is already on line " + std::to_string(line); };
   if (const auto [it, fresh] = seen.macs.emplace(row.mac, row.line); !fresh) {
-    return "MAC " + netboot::hyphenated(row.mac) + at(it->second);
+    return "MAC " + hyphenated(row.mac) + at(it->second);
   }
   if (const auto [it, fresh] = seen.addresses.emplace(row.device.host_order(), row.line); !fresh) {
     return "device_ip " + row.device.to_string() + at(it->second);

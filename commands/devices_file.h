@@ -25,15 +25,15 @@
 #include <string_view>
 #include <vector>
 
-#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 
 struct DeviceRow {
   unsigned line = 0;  // its line in the devices file, for messages
   std::string name;   // the name column; the MAC as 02-00-00-00-00-01 when there is none
-  netboot::MacAddress mac{};
+  MacAddress mac{};
   Ipv4Address device;
   // The row's own images, relative paths taken from the folder given to the reader; none when
   // the column is missing or the field empty.

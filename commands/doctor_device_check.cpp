@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 namespace {
@@ -23,12 +23,12 @@ std::string seconds_text(std::chrono::milliseconds wait) {
 std::string mac_list(const std::vector<netboot::AskingBootLoader>& loaders) {
   std::string text;
   for (const netboot::AskingBootLoader& loader : loaders)
-    text += (text.empty() ? "" : ", ") + netboot::hyphenated(loader.mac);
+    text += (text.empty() ? "" : ", ") + hyphenated(loader.mac);
   return text;
 }
 
-std::string recover_fix(const netboot::MacAddress& mac) {
-  return "vexa-update-cli recover --mac " + netboot::hyphenated(mac);
+std::string recover_fix(const MacAddress& mac) {
+  return "vexa-update-cli recover --mac " + hyphenated(mac);
 }
 
 // The boot loaders heard, when the device itself is silent.
@@ -40,11 +40,10 @@ Check boot_loaders_check(const DeviceFindings& found,
         return found.mac && loader.mac == *found.mac;
       });
   if (ours != loaders.end() || (!found.mac && loaders.size() == 1)) {
-    const netboot::MacAddress& mac = ours != loaders.end() ? ours->mac : loaders.front().mac;
-    return {
-        check_name, Verdict::fail,
-        silent + "a boot loader with MAC " + netboot::hyphenated(mac) + " is asking for its image",
-        recover_fix(mac)};
+    const MacAddress& mac = ours != loaders.end() ? ours->mac : loaders.front().mac;
+    return {check_name, Verdict::fail,
+            silent + "a boot loader with MAC " + hyphenated(mac) + " is asking for its image",
+            recover_fix(mac)};
   }
   if (!found.mac) {
     return {check_name, Verdict::fail,
@@ -52,10 +51,10 @@ Check boot_loaders_check(const DeviceFindings& found,
             "vexa-update-cli recover --mac MAC, for the MAC printed on the device"};
   }
   // Asking, but not with the MAC the operator gave: a typo, or another board on the network.
-  const std::string given = netboot::hyphenated(*found.mac);
+  const std::string given = hyphenated(*found.mac);
   if (loaders.size() == 1) {
     return {check_name, Verdict::fail,
-            silent + "a boot loader with MAC " + netboot::hyphenated(loaders.front().mac) +
+            silent + "a boot loader with MAC " + hyphenated(loaders.front().mac) +
                 " is asking, not " + given + ": is the MAC right?",
             "check the MAC printed on the device; if it is that board, " +
                 recover_fix(loaders.front().mac)};

@@ -10,8 +10,8 @@
 
 #include "commands/boot_loader_listen.h"
 #include "commands/preflight.h"
-#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 
@@ -19,7 +19,7 @@ struct DeviceFindings {
   Ipv4Address device;
   std::uint16_t link_port = 10;
   bool answers = false;
-  std::optional<netboot::MacAddress> mac;  // the MAC the operator gave, if any
+  std::optional<MacAddress> mac;  // the MAC the operator gave, if any
   // What was heard on the BOOTP port while the doctor listened; none when it did not listen.
   std::optional<ListenReport> heard;
   std::uint16_t bootp_port = netboot::bootp::server_port;

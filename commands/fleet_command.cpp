@@ -67,7 +67,6 @@ class FleetRun {
  private:
   UnitReport update(std::size_t unit);
   void program(std::size_t unit, UnitReport& report);
-  bool stop_raised() const { return stop_ != nullptr && stop_->is_raised(); }
   LogSink log_of(std::size_t unit) {
     if (!settings_.diagnostics) return {};
     return [this, unit](std::string_view line) {
@@ -109,7 +108,7 @@ UnitReport FleetRun::update(std::size_t unit) {
   const SnapshotOutcome& channel = channel_images_.at(device.channel_image);
   if (main.image) report.main_sha256 = main.image->sha256;
   if (channel.image) report.channel_sha256 = channel.image->sha256;
-  if (stop_raised()) {
+  if (raised(stop_)) {
     report.reason = "stopped before it began";
   } else if (!main.image || !channel.image) {
     report.outcome = UnitOutcome::failed;
@@ -166,7 +165,7 @@ void FleetRun::program(std::size_t unit, UnitReport& report) {
   report.blocks_resent = run.main.resent_blocks;
   report.outcome = done.ok() ? UnitOutcome::done
                    : done.stage == UpdateStage::no_device
-                       ? (stop_raised() ? UnitOutcome::stopped : UnitOutcome::failed)
+                       ? (raised(stop_) ? UnitOutcome::stopped : UnitOutcome::failed)
                    : run.stopped ? UnitOutcome::stopped
                                  : UnitOutcome::failed;
   report.reason = unit_reason(done, device.address, device.mac);

@@ -25,7 +25,7 @@ namespace vexa::commands {
 struct FleetDevice {
   unsigned line = 0;  // its line in the devices file
   std::string name;
-  netboot::MacAddress mac{};
+  MacAddress mac{};
   Ipv4Address address;
   std::filesystem::path main_image;
   std::filesystem::path channel_image;

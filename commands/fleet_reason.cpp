@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/boot_box_texts.h"
 #include "commands/run_reason.h"
 
 namespace vexa::commands {
@@ -21,31 +22,15 @@ std::string with_result(std::string text, unsigned result) {
 }  // namespace
 
 std::string_view boot_end_reason(netboot::BootEnd end) {
-  switch (end) {
-    case netboot::BootEnd::gave_up:
-      return "Check the MAC Address of the device!";
-    case netboot::BootEnd::fell_silent:
-      return "The main board stopped answering.";
-    case netboot::BootEnd::image_unreadable:
-      return "File not found!";
-    case netboot::BootEnd::image_too_big:
-      return "Image file is larger than 4 GiB!";
-    case netboot::BootEnd::no_memory:
-      return "Cannot allocate memory for file";
-    case netboot::BootEnd::sockets_failed:
-      return "Check host IP Address!";
-    case netboot::BootEnd::running:
-    case netboot::BootEnd::last_ack:
-    case netboot::BootEnd::stopped:
-    case netboot::BootEnd::image_short:
-    case netboot::BootEnd::no_socket_library:
-      break;
-  }
-  return "boot failed";
+  std::optional<std::string_view> text = boot_box::end_text(end);
+  if (!text) return "boot failed";
+  // A record is one line: the box's closing line feed stays with the box.
+  while (!text->empty() && text->back() == '\n')
+    text->remove_suffix(1);
+  return *text;
 }
 
-std::string unit_reason(const UpdateReport& report, Ipv4Address device,
-                        const netboot::MacAddress& mac) {
+std::string unit_reason(const UpdateReport& report, Ipv4Address device, const MacAddress& mac) {
   if (report.ok()) return {};
   if (report.stage == UpdateStage::preflight_failed) return "the pre-flight failed";
   if (report.stage == UpdateStage::no_device) {

@@ -15,12 +15,12 @@
 
 namespace vexa::commands {
 
-// The words a boot's end is recorded with; "boot failed" for an end with none of its own.
+// The words a boot's end is recorded with: the text of the box it shows (commands/boot_box_texts.h)
+// without its line feed; "boot failed" for an end that shows none.
 std::string_view boot_end_reason(netboot::BootEnd end);
 
 // Empty when the unit was done. `device` names the address that did not answer, `mac` the board
 // the observed causes speak of.
-std::string unit_reason(const UpdateReport& report, Ipv4Address device,
-                        const netboot::MacAddress& mac);
+std::string unit_reason(const UpdateReport& report, Ipv4Address device, const MacAddress& mac);
 
 }  // namespace vexa::commands

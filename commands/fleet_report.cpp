@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 
@@ -13,7 +13,7 @@ std::vector<std::pair<std::string, std::string>> record_fields(const FleetDevice
                                                                const UnitReport& report) {
   return {
       {"name", device.name},
-      {"mac", netboot::hyphenated(device.mac)},
+      {"mac", hyphenated(device.mac)},
       {"device_ip", device.address.to_string()},
       {"outcome", std::string(outcome_name(report.outcome))},
       {"reason", report.reason},

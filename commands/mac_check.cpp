@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/hex_digit.h"
+
 namespace vexa::commands {
 namespace {
 
@@ -10,11 +12,8 @@ bool is_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+bool is_hex(char c) {
+  return hex_digit(c).has_value();
 }
 
 // One %X conversion: white space, an optional sign and "0x" prefix, then hexadecimal digits.
@@ -28,13 +27,13 @@ bool scan_hex(std::string_view text, std::size_t& at, std::uint32_t& value) {
     ++at;
   }
   if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
-      at + 2 < text.size() && hex_digit(text[at + 2]) >= 0) {
+      at + 2 < text.size() && is_hex(text[at + 2])) {
     at += 2;
   }
-  if (at >= text.size() || hex_digit(text[at]) < 0) return false;
+  if (at >= text.size() || !is_hex(text[at])) return false;
   std::uint32_t number = 0;
-  while (at < text.size() && hex_digit(text[at]) >= 0) {
-    number = number * 16 + static_cast<std::uint32_t>(hex_digit(text[at]));
+  while (at < text.size() && is_hex(text[at])) {
+    number = number * 16 + *hex_digit(text[at]);
     ++at;
   }
   value = negative ? 0u - number : number;
@@ -43,8 +42,8 @@ bool scan_hex(std::string_view text, std::size_t& at, std::uint32_t& value) {
 
 }  // namespace
 
-netboot::MacAddress scan_mac_text(std::string_view text) {
-  netboot::MacAddress mac{};
+MacAddress scan_mac_text(std::string_view text) {
+  MacAddress mac{};
   std::size_t at = 0;
   for (std::size_t field = 0; field < mac.size(); ++field) {
     if (field > 0) {
@@ -58,12 +57,12 @@ netboot::MacAddress scan_mac_text(std::string_view text) {
   return mac;
 }
 
-bool is_invalid_mac(const netboot::MacAddress& mac) {
+bool is_invalid_mac(const MacAddress& mac) {
   return std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0x00; }) ||
          std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
 
-void mac_check(const netboot::MacAddress& mac, CommandEvents& events) {
+void mac_check(const MacAddress& mac, CommandEvents& events) {
   if (is_invalid_mac(mac)) events.box({"Error", "Invalid MAC Address", MessageIcon::error});
 }
 

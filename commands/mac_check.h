@@ -5,19 +5,19 @@
 #include <string_view>
 
 #include "display/command_events.h"
-#include "netboot/boot_trigger.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 
 // Each field is a hexadecimal number (leading white space skipped, either case, as many digits
 // as come) and each hyphen must follow its number directly. The scan stops at the first
 // character that does not fit; the fields after it stay 0. Byte k is the low 8 bits of field k.
-netboot::MacAddress scan_mac_text(std::string_view text);
+MacAddress scan_mac_text(std::string_view text);
 
-bool is_invalid_mac(const netboot::MacAddress& mac);
+bool is_invalid_mac(const MacAddress& mac);
 
 // Warns with "Invalid MAC Address" (caption "Error", error icon) for all 0x00 or all 0xFF; the
 // command goes on with the bytes whatever they are.
-void mac_check(const netboot::MacAddress& mac, CommandEvents& events);
+void mac_check(const MacAddress& mac, CommandEvents& events);
 
 }  // namespace vexa::commands

@@ -12,16 +12,16 @@
 
 #include "commands/boot_loader_listen.h"
 #include "commands/preflight.h"
-#include "netboot/boot_trigger.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 
 struct DoctorRequest {
   Ipv4Address local;
   Ipv4Address device;
-  std::optional<netboot::MacAddress> mac;  // checked when given
-  netboot::BootPorts ports;                // the protocol's own; other values only for tests
-  std::uint16_t link_port = 10;            // the device's command link
+  std::optional<MacAddress> mac;  // checked when given
+  netboot::BootPorts ports;       // the protocol's own; other values only for tests
+  std::uint16_t link_port = 10;   // the device's command link
   // Asks the device whether it is there (the connect request); empty to leave it out.
   std::function<bool()> device_answers;
   // When the device does not answer: listens on the BOOTP port for `wait` and returns the boot

@@ -4,16 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/boot_box_texts.h"
 #include "commands/elapsed_time.h"
 #include "commands/mac_check.h"
 
 namespace vexa::commands {
 namespace {
-
-bool raised(const StopRequest* stop) {
-  return stop != nullptr && stop->is_raised();
-}
 
 std::string numbered(const char* format, unsigned number) {
   char text[64];
@@ -93,11 +88,10 @@ void program_channel_board(unsigned board, const ProgramRequest& request, const 
   events.pane_text(Pane::message, numbered("Programming CHANNEL %u BOARD...", board + 1));
   const Stopwatch watch(clock);
   rows.phase(board, BoardPhase::updating);
-  const std::string device_ip = request.device.to_string();
   std::optional<std::span<const std::uint8_t>> image;
   if (images.channel) image = images.channel->view();
   const link::DownloadOutcome outcome = link::download_channel_board(
-      link, {device_ip, image, board},
+      link, {request.device, image, board},
       [&events, board](unsigned position) { events.board_progress(board, position); }, stop);
   report.channels[board] = outcome.result;
   rows.end(board, link::code_of(outcome.result), channel_status(outcome));
@@ -108,23 +102,23 @@ void program_channel_board(unsigned board, const ProgramRequest& request, const 
   }
 }
 
-netboot::BootReport serve_main_board(const ProgramRequest& request, const RunImages& images,
-                                     CommandEvents& events, const ProgramSettings& settings,
-                                     const StopRequest* stop,
-                                     std::optional<netboot::BootSockets> boot_sockets) {
-  if (images.main_refused) return *images.main_refused;
-  netboot::BootServerConfig boot;
-  boot.mac = request.mac;
-  boot.local = request.local;
-  boot.device = request.device;
-  boot.snapshot = images.main;
-  boot.image = request.main_image;
-  boot.silence_limit = settings.boot_silence_limit;
-  boot.ports = settings.boot_ports;
-  boot.log = settings.log;
-  boot.progress = [&events](unsigned position) { events.board_progress(main_board, position); };
-  if (settings.main_board_server) return settings.main_board_server(boot, stop);
-  return netboot::run_boot_server(boot, stop, std::move(boot_sockets));
+// The main board's step as this run serves it: from the image read before the first board.
+MainBoardStep main_board_step(const ProgramRequest& request, const RunImages& images,
+                              const ProgramSettings& settings,
+                              std::optional<netboot::BootSockets> boot_sockets) {
+  MainBoardStep step;
+  step.boot.mac = request.mac;
+  step.boot.local = request.local;
+  step.boot.device = request.device;
+  step.boot.snapshot = images.main;
+  step.boot.image = request.main_image;
+  step.boot.silence_limit = settings.boot_silence_limit;
+  step.boot.ports = settings.boot_ports;
+  step.boot.log = settings.log;
+  step.refused = images.main_refused;
+  step.server = settings.main_board_server;
+  step.sockets = std::move(boot_sockets);
+  return step;
 }
 
 }  // namespace
@@ -133,33 +127,6 @@ bool ProgramReport::all_programmed() const {
   return !stopped && main_attempted() && main.result == netboot::BootResult::ok &&
          std::all_of(channels.begin(), channels.end(),
                      [](link::DownloadResult r) { return r == link::DownloadResult::ok; });
-}
-
-std::optional<Box> boot_end_box(netboot::BootEnd end) {
-  const auto error = [](std::string_view text) {
-    return Box{"Error", text, MessageIcon::error, MessageOwner::none};
-  };
-  switch (end) {
-    case netboot::BootEnd::gave_up:
-      return error(boot_box::check_mac_address);
-    case netboot::BootEnd::fell_silent:
-      return error(boot_box::stopped_answering);
-    case netboot::BootEnd::image_unreadable:
-      return error(boot_box::file_not_found);
-    case netboot::BootEnd::image_too_big:
-      return error(boot_box::image_too_big);
-    case netboot::BootEnd::no_memory:
-      return error(boot_box::no_memory);
-    case netboot::BootEnd::sockets_failed:
-      return error(boot_box::check_host_address);
-    case netboot::BootEnd::running:
-    case netboot::BootEnd::last_ack:
-    case netboot::BootEnd::stopped:
-    case netboot::BootEnd::image_short:
-    case netboot::BootEnd::no_socket_library:
-      break;
-  }
-  return std::nullopt;
 }
 
 ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
@@ -189,22 +156,11 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
     return report;
   }
 
-  events.pane_text(Pane::message, "Programming MAIN BOARD...");
-  events.board_progress(main_board, 1);
-  const Stopwatch watch(clock);
-  rows.phase(main_board, BoardPhase::updating);
-  report.main = serve_main_board(request, images, events, settings, stop, std::move(boot_sockets));
-  report.boards[main_board].duration = std::chrono::milliseconds(watch.milliseconds());
-  report.stopped = report.main.result == netboot::BootResult::stopped && raised(stop);
-  if (report.main.result != netboot::BootResult::ok) {
-    if (const std::optional<Box> box = boot_end_box(report.main.end)) events.box(*box);
-    rows.end(main_board, netboot::code_of(report.main.result), "ERROR");
-    return report;
-  }
-  rows.end(main_board, netboot::code_of(report.main.result), "DONE!");
-  events.pane_text(Pane::time, elapsed_text(watch.milliseconds()));
-  events.pane_text(Pane::message, "MAIN BOARD Programmed Succesfully");
-  events.box({"Program", "Code Download Successful", MessageIcon::information});
+  const MainBoardOutcome main = run_main_board_step(
+      main_board_step(request, images, settings, std::move(boot_sockets)), events, clock, stop);
+  report.main = main.boot;
+  report.boards[main_board] = {true, std::string(main.status), main.duration};
+  report.stopped = main.stopped;
   return report;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/main_board_step.h"
 #include "display/command_events.h"
 #include "link/channel_download.h"
 #include "link/command_link.h"
@@ -30,7 +31,7 @@ inline constexpr std::chrono::milliseconds pause_after_board{1000};
 // What the operator asked for, as the front end read it: the dialog's fields and chosen images,
 // the command line's options, or a row of a fleet's devices file.
 struct ProgramRequest {
-  netboot::MacAddress mac{};
+  MacAddress mac{};
   Ipv4Address device;  // the connected device, and the address its main board boots with
   Ipv4Address local;   // this host's address on the device's network
   std::filesystem::path main_image;
@@ -41,10 +42,6 @@ struct ProgramRequest {
   std::shared_ptr<const ImageSnapshot> main_snapshot;
   std::shared_ptr<const ImageSnapshot> channel_snapshot;
 };
-
-// Serves the main board's image for a run and says how the boot ended.
-using MainBoardServer =
-    std::function<netboot::BootReport(const netboot::BootServerConfig&, const StopRequest*)>;
 
 struct ProgramSettings {
   std::chrono::milliseconds boot_silence_limit = netboot::default_silence_limit;
@@ -75,10 +72,6 @@ struct ProgramReport {
   bool main_attempted() const { return boards[main_board].attempted; }
   bool all_programmed() const;
 };
-
-// The box a main board's boot that ended this way shows (caption "Error", owned by no window);
-// none after the last ACK, a stop, or an end the operator cannot act on.
-std::optional<Box> boot_end_box(netboot::BootEnd end);
 
 // Program on a connected device. Uses the open command link for the channel boards, and reads
 // `stop` between boards, during the pauses and inside the download and the boot server. The

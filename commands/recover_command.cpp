@@ -1,31 +1,11 @@
 #include "commands/recover_command.h"
 
-#include "commands/elapsed_time.h"
+#include <utility>
+
 #include "commands/mac_check.h"
-#include "commands/program_command.h"
+#include "commands/main_board_step.h"
 
 namespace vexa::commands {
-namespace {
-
-bool raised(const StopRequest* stop) {
-  return stop != nullptr && stop->is_raised();
-}
-
-// The MAIN row at the end of a boot, with the same words and boxes as Program's main board.
-void show_boot_end(const RecoverReport& report, CommandEvents& events, std::uint32_t elapsed) {
-  const netboot::BootReport& boot = report.boot;
-  if (boot.result != netboot::BootResult::ok) {
-    if (const std::optional<Box> box = boot_end_box(boot.end)) events.box(*box);
-    events.board_end({main_board, netboot::code_of(boot.result), "ERROR"});
-    return;
-  }
-  events.board_end({main_board, netboot::code_of(boot.result), "DONE!"});
-  events.pane_text(Pane::time, elapsed_text(elapsed));
-  events.pane_text(Pane::message, "MAIN BOARD Programmed Succesfully");
-  events.box({"Program", "Code Download Successful", MessageIcon::information});
-}
-
-}  // namespace
 
 RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
                           const RecoverSettings& settings, const StopRequest* stop) {
@@ -58,26 +38,23 @@ RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
     events.board_end({main_board, netboot::code_of(report.boot.result), "ERROR"});
     return report;
   }
-  events.pane_text(Pane::message, "Programming MAIN BOARD...");
-  events.board_progress(main_board, 1);
-  events.board_phase(main_board, BoardPhase::updating);
-
-  netboot::BootServerConfig boot;
-  boot.mac = request.mac;
-  boot.local = request.local;
-  boot.device = request.device;
-  boot.snapshot = preflight.main_snapshot;
-  boot.image = request.main_image;
-  boot.silence_limit = settings.boot_silence_limit;
-  boot.first_request_wait = request.wait;
-  boot.ports = settings.boot_ports;
-  boot.log = settings.log;
-  boot.progress = [&events](unsigned position) { events.board_progress(main_board, position); };
-  const Stopwatch watch(*settings.clock);
-  report.boot = netboot::run_boot_server(boot, stop, std::move(preflight.boot_sockets));
-  report.duration = std::chrono::milliseconds(watch.milliseconds());
-  report.stopped = report.boot.result == netboot::BootResult::stopped && raised(stop);
-  show_boot_end(report, events, watch.milliseconds());
+  // As Program serves its main board, from the pre-flight's copy of the image and on its sockets,
+  // but for as long as a board waiting in its boot loader may take to ask.
+  MainBoardStep step;
+  step.boot.mac = request.mac;
+  step.boot.local = request.local;
+  step.boot.device = request.device;
+  step.boot.snapshot = preflight.main_snapshot;
+  step.boot.image = request.main_image;
+  step.boot.silence_limit = settings.boot_silence_limit;
+  step.boot.first_request_wait = request.wait;
+  step.boot.ports = settings.boot_ports;
+  step.boot.log = settings.log;
+  step.sockets = std::move(preflight.boot_sockets);
+  const MainBoardOutcome main = run_main_board_step(std::move(step), events, *settings.clock, stop);
+  report.boot = main.boot;
+  report.duration = main.duration;
+  report.stopped = main.stopped;
   return report;
 }
 

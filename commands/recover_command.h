@@ -33,7 +33,7 @@ inline constexpr std::chrono::seconds shortest_recover_wait{1};
 inline constexpr std::chrono::seconds longest_recover_wait{3600};
 
 struct RecoverRequest {
-  netboot::MacAddress mac{};
+  MacAddress mac{};
   Ipv4Address device{192, 168, 1, 200};  // the address the main board boots with
   Ipv4Address local{192, 168, 1, 1};     // this host's address on the device's network
   std::filesystem::path main_image;

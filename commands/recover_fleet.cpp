@@ -50,7 +50,7 @@ class RecoverFleetRun {
     report.started = std::chrono::system_clock::now();
     const SnapshotOutcome& image = images_.at(device.main_image);
     if (image.image) report.main_sha256 = image.image->sha256;
-    if (stop_ != nullptr && stop_->is_raised()) {
+    if (raised(stop_)) {
       report.reason = "stopped before it began";
     } else if (!image.image) {
       report.outcome = UnitOutcome::failed;

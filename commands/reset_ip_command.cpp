@@ -3,14 +3,14 @@
 #include <string>
 
 #include "commands/mac_check.h"
+#include "netboot/boot_trigger.h"
 #include "platform/socket_library.h"
 #include "platform/udp_socket.h"
 
 namespace vexa::commands {
 
-unsigned broadcast_ip_reset(const netboot::MacAddress& mac,
-                            const std::vector<HostAddress>& addresses, std::uint16_t port,
-                            const LogSink& log) {
+unsigned broadcast_ip_reset(const MacAddress& mac, const std::vector<HostAddress>& addresses,
+                            std::uint16_t port, const LogSink& log) {
   const netboot::MagicPacket packet = netboot::magic_packet(netboot::ip_reset_preamble, mac);
   const auto say = [&](const std::string& line) {
     if (log) log("reset: " + line + "\n");
@@ -38,7 +38,7 @@ unsigned broadcast_ip_reset(const netboot::MacAddress& mac,
   return sent;
 }
 
-unsigned run_reset_ip(const netboot::MacAddress& mac, CommandEvents& events,
+unsigned run_reset_ip(const MacAddress& mac, CommandEvents& events,
                       const ResetIpSettings& settings) {
   mac_check(mac, events);
   unsigned sent = 0;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "display/command_events.h"
-#include "netboot/boot_trigger.h"
 #include "platform/host_addresses.h"
 #include "platform/log_sink.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 
@@ -32,14 +32,13 @@ struct ResetIpSettings {
 // Sends one packet from each address (port `port`) to 255.255.255.255:`port`, skipping 0.0.0.0
 // and 127.0.0.1; an address whose socket cannot be opened, bound or set up is passed over.
 // Returns the number of addresses that sent the whole packet.
-unsigned broadcast_ip_reset(const netboot::MacAddress& mac,
-                            const std::vector<HostAddress>& addresses,
+unsigned broadcast_ip_reset(const MacAddress& mac, const std::vector<HostAddress>& addresses,
                             std::uint16_t port = ip_reset_port, const LogSink& log = {});
 
 // Reset IP Address: the MAC check, the broadcast from every host address, then "IP Reset Packet
 // sent!" when at least one address sent it, or a warning that none could. Returns the number of
 // addresses that sent.
-unsigned run_reset_ip(const netboot::MacAddress& mac, CommandEvents& events,
+unsigned run_reset_ip(const MacAddress& mac, CommandEvents& events,
                       const ResetIpSettings& settings = {});
 
 }  // namespace vexa::commands

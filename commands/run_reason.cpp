@@ -1,6 +1,6 @@
 #include "commands/run_reason.h"
 
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 namespace {
@@ -21,11 +21,11 @@ std::string local_link_reason(const netboot::LocalLinkLoss& loss) {
 // What a main board's failed boot showed besides a boot loader that never asked, in the order a
 // reader acts on it. `again` follows the advice to run Recover ("" after Program, " again" after
 // Recover itself).
-void add_boot_reasons(const netboot::BootReport& boot, const netboot::MacAddress& mac,
+void add_boot_reasons(const netboot::BootReport& boot, const MacAddress& mac,
                       std::vector<std::string>& reasons, std::string_view again) {
-  const std::string mac_text = netboot::hyphenated(mac);
+  const std::string mac_text = hyphenated(mac);
   if (boot.other_boot_loader) {
-    reasons.push_back("a boot loader with MAC " + netboot::hyphenated(*boot.other_boot_loader) +
+    reasons.push_back("a boot loader with MAC " + hyphenated(*boot.other_boot_loader) +
                       " asked: is the MAC right?");
   }
   if (boot.local_link_lost) reasons.push_back(local_link_reason(*boot.local_link_lost));
@@ -57,7 +57,7 @@ std::optional<unsigned> command_link_silent_from(const ProgramReport& report) {
   return first;
 }
 
-std::vector<std::string> run_reasons(const ProgramReport& report, const netboot::MacAddress& mac) {
+std::vector<std::string> run_reasons(const ProgramReport& report, const MacAddress& mac) {
   std::vector<std::string> reasons;
   if (report.all_programmed()) return reasons;
   if (const std::optional<unsigned> board = command_link_silent_from(report)) {
@@ -66,28 +66,26 @@ std::vector<std::string> run_reasons(const ProgramReport& report, const netboot:
   }
   if (!report.main_attempted() || report.main.result == netboot::BootResult::ok) return reasons;
   if (report.main.end == netboot::BootEnd::gave_up) {
-    reasons.push_back("no BOOTP request came from MAC " + netboot::hyphenated(mac));
+    reasons.push_back("no BOOTP request came from MAC " + hyphenated(mac));
   }
   add_boot_reasons(report.main, mac, reasons, "");
   return reasons;
 }
 
-std::vector<std::string> recover_reasons(const RecoverReport& report,
-                                         const netboot::MacAddress& mac,
+std::vector<std::string> recover_reasons(const RecoverReport& report, const MacAddress& mac,
                                          std::chrono::milliseconds wait) {
   std::vector<std::string> reasons;
   if (report.stage != RecoverStage::served || report.ok()) return reasons;
   if (report.boot.end == netboot::BootEnd::gave_up) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-    reasons.push_back("no BOOTP request came from MAC " + netboot::hyphenated(mac) + " within " +
+    reasons.push_back("no BOOTP request came from MAC " + hyphenated(mac) + " within " +
                       std::to_string(seconds) + " s: is the board powered and on this network?");
   }
   add_boot_reasons(report.boot, mac, reasons, " again");
   return reasons;
 }
 
-std::vector<std::string> update_reasons(const UpdateReport& report,
-                                        const netboot::MacAddress& mac) {
+std::vector<std::string> update_reasons(const UpdateReport& report, const MacAddress& mac) {
   if (report.stage != UpdateStage::programmed) return {};
   return run_reasons(report.program, mac);
 }

@@ -29,16 +29,15 @@ std::optional<unsigned> command_link_silent_from(const ProgramReport& report);
 
 // The reasons of a run on the board with this MAC, in the order they happened; none when every
 // board was programmed.
-std::vector<std::string> run_reasons(const ProgramReport& report, const netboot::MacAddress& mac);
+std::vector<std::string> run_reasons(const ProgramReport& report, const MacAddress& mac);
 
 // The same for an update; none when it stopped at the pre-flight or found no device, which their
 // own boxes and lines tell.
-std::vector<std::string> update_reasons(const UpdateReport& report, const netboot::MacAddress& mac);
+std::vector<std::string> update_reasons(const UpdateReport& report, const MacAddress& mac);
 
 // The reasons of a Recover run that served no complete image; none when it stopped at the
 // pre-flight, whose box tells why. `wait` is the one the request gave for the first request.
-std::vector<std::string> recover_reasons(const RecoverReport& report,
-                                         const netboot::MacAddress& mac,
+std::vector<std::string> recover_reasons(const RecoverReport& report, const MacAddress& mac,
                                          std::chrono::milliseconds wait);
 
 // The reasons in one line, apart by "; ".

@@ -47,10 +47,10 @@ class Download {
 
 std::optional<DownloadOutcome> Download::command(DownloadResult refusal_result,
                                                  RefusalText refusal_text) {
-  if (stop_ != nullptr && stop_->is_raised()) return fail(DownloadResult::stopped);
+  if (raised(stop_)) return fail(DownloadResult::stopped);
   // A frame that did not leave shows up as a missing reply.
-  static_cast<void>(link_.send(request_.device_ip));
-  if (link_.receive(request_.device_ip) != LinkReceiveResult::ok) {
+  static_cast<void>(link_.send(request_.device));
+  if (link_.receive(request_.device) != LinkReceiveResult::ok) {
     return fail(DownloadResult::no_reply);
   }
   if (link_.reply_acknowledges_command()) return std::nullopt;

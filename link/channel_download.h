@@ -12,6 +12,7 @@
 
 #include "display/progress_sink.h"
 #include "link/command_link.h"
+#include "platform/ipv4_address.h"
 #include "platform/stop_request.h"
 
 namespace vexa::link {
@@ -32,7 +33,7 @@ constexpr unsigned code_of(DownloadResult result) {
 }
 
 struct DownloadRequest {
-  std::string_view device_ip;
+  Ipv4Address device;
   // The image as read once for the run; none when its file could not be read, which the board
   // is told as "ERR_PCH01" after its start command.
   std::optional<std::span<const std::uint8_t>> image;

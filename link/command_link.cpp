@@ -10,17 +10,6 @@
 #include "platform/error_text.h"
 
 namespace vexa::link {
-namespace {
-
-// The address the link talks to. A text that is no IPv4 address names nobody: sends fail and
-// every datagram is dropped, so the exchange ends as a missing reply.
-std::optional<Endpoint> device_endpoint(std::string_view device_ip, std::uint16_t port) {
-  const std::optional<Ipv4Address> address = Ipv4Address::parse(device_ip);
-  if (!address) return std::nullopt;
-  return Endpoint{*address, port};
-}
-
-}  // namespace
 
 CommandLink::CommandLink(LogSink log, std::uint16_t port, Clock& clock)
     : log_(std::move(log)), port_(port), clock_(clock) {}
@@ -59,13 +48,8 @@ void CommandLink::close() {
   library_.reset();
 }
 
-LinkSendResult CommandLink::send(std::string_view device_ip) {
-  const std::optional<Endpoint> device = device_endpoint(device_ip, port_);
-  if (!device) {
-    log_error("send failed: ", EDESTADDRREQ);
-    return LinkSendResult::failed;
-  }
-  const SendResult sent = socket_.send_to(command_, *device);
+LinkSendResult CommandLink::send(Ipv4Address device) {
+  const SendResult sent = socket_.send_to(command_, Endpoint{device, port_});
   if (sent.error) {
     log_error("send failed: ", sent.error.value());
     return LinkSendResult::failed;
@@ -79,11 +63,9 @@ LinkSendResult CommandLink::send(std::string_view device_ip) {
 // Only when a stranger's datagram (or a signal) cuts a read short is the clock read again and
 // the time-out shortened to what is left of the one window, and put back once the exchange is
 // over.
-LinkReceiveResult CommandLink::receive(std::string_view device_ip) {
-  const std::optional<Endpoint> device = device_endpoint(device_ip, port_);
+LinkReceiveResult CommandLink::receive(Ipv4Address device) {
   const Clock::time_point opened = clock_.now();
-  const ReplyWindow window(device ? std::optional(device->address) : std::nullopt, opened,
-                           timeout_);
+  const ReplyWindow window(device, opened, timeout_);
   bool shortened = false;
   const auto finish = [&](LinkReceiveResult result) {
     if (shortened) socket_.set_receive_timeout(timeout_);

@@ -10,6 +10,7 @@
 #include "link/command_frame.h"
 #include "link/reply_window.h"
 #include "platform/clock.h"
+#include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
 #include "platform/socket_library.h"
 #include "platform/udp_socket.h"
@@ -56,13 +57,13 @@ class CommandLink {
   void close();
   bool is_open() const { return socket_.is_open(); }
 
-  // Sends all 64 bytes of the command frame to the device named by the dotted-decimal text.
-  LinkSendResult send(std::string_view device_ip);
+  // Sends all 64 bytes of the command frame to port 10 (or the link's port) of `device`.
+  LinkSendResult send(Ipv4Address device);
   // Reads the device's next reply into the reply frame, under the rule of ReplyWindow: a
   // datagram from any other address is dropped and the wait goes on within the same window; an
   // empty reply is a good read that leaves the frame as it was; a reply longer than 64 bytes is
   // a failure.
-  LinkReceiveResult receive(std::string_view device_ip);
+  LinkReceiveResult receive(Ipv4Address device);
 
   Frame& command() { return command_; }
   const Frame& command() const { return command_; }

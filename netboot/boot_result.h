@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "netboot/boot_trigger.h"
+#include "platform/mac_address.h"
 
 namespace vexa::netboot {
 

@@ -17,12 +17,12 @@
 #include "netboot/boot_result.h"
 #include "netboot/boot_sockets.h"
 #include "netboot/boot_transfer.h"
-#include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
 #include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "platform/mac_address.h"
 #include "platform/stop_request.h"
 
 namespace vexa::netboot {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "netboot/bootp.h"
-#include "netboot/mac_text.h"
 #include "netboot/tftp.h"
+#include "platform/mac_address.h"
 
 namespace vexa::netboot {
 

@@ -7,14 +7,13 @@
 #include <cstdint>
 
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 
 namespace vexa {
 class UdpSocket;
 }
 
 namespace vexa::netboot {
-
-using MacAddress = std::array<std::uint8_t, 6>;
 
 inline constexpr std::size_t magic_packet_size = 30;
 inline constexpr std::uint8_t boot_trigger_preamble = 0xAA;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 
-#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 
 namespace vexa::netboot::bootp {
 

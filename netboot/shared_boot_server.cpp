@@ -205,7 +205,7 @@ void SharedBootServer::admit() {
   for (auto& request : taken) {
     const BootBoard& board = request->board;
     // Once the stop request is raised nothing is sent, not even the trigger.
-    if (request->stop != nullptr && request->stop->is_raised()) {
+    if (raised(request->stop)) {
       request->done.set_value(BootReport{});
       continue;
     }
@@ -231,8 +231,7 @@ void SharedBootServer::admit() {
 void SharedBootServer::handle_stops() {
   for (const auto& active : active_) {
     const StopRequest* stop = active->request->stop;
-    if (stop != nullptr && stop->is_raised())
-      apply(active.get(), sessions_.on_stop(active->id).step);
+    if (raised(stop)) apply(active.get(), sessions_.on_stop(active->id).step);
   }
 }
 

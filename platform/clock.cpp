@@ -10,10 +10,6 @@ namespace {
 // ends the pause without a noticeable delay, long enough to cost nothing.
 constexpr std::chrono::milliseconds stop_poll{20};
 
-bool raised(const StopRequest* stop) {
-  return stop != nullptr && stop->is_raised();
-}
-
 class SystemClock final : public Clock {
  public:
   time_point now() const override { return std::chrono::steady_clock::now(); }

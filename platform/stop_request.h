@@ -16,4 +16,10 @@ class StopRequest {
   std::atomic<bool> raised_{false};
 };
 
+// Whether a running command has been asked to stop; a command given no stop request (a test, a
+// step that cannot be interrupted) is never asked.
+inline bool raised(const StopRequest* stop) {
+  return stop != nullptr && stop->is_raised();
+}
+
 }  // namespace vexa

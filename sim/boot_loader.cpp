@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
 #include "platform/readiness.h"
@@ -55,8 +56,8 @@ UdpSocket open_socket(const Endpoint& local, bool broadcast, std::error_code& er
 
 }  // namespace
 
-BootLoader::BootLoader(Ipv4Address device, netboot::MacAddress mac, BootPorts ports,
-                       BootFaults faults, LogSink log)
+BootLoader::BootLoader(Ipv4Address device, MacAddress mac, BootPorts ports, BootFaults faults,
+                       LogSink log)
     : device_(device),
       mac_(mac),
       ports_(ports),
@@ -206,7 +207,7 @@ bool BootLoader::ask_bootp(int interface_index, std::chrono::milliseconds reply_
   const auto xid = static_cast<std::uint32_t>(random_());
   for (std::size_t i = 0; i < 4; ++i)
     message[bootp::xid + i] = static_cast<std::uint8_t>(xid >> (24 - 8 * i));
-  const netboot::MacAddress chaddr = faults_.chaddr.value_or(mac_);
+  const MacAddress chaddr = faults_.chaddr.value_or(mac_);
   std::copy(chaddr.begin(), chaddr.end(), message.begin() + bootp::chaddr);
   const std::size_t name_length = std::min(faults_.sname.size(), bootp::sname_size);
   std::memcpy(message.data() + bootp::sname, faults_.sname.data(), name_length);

@@ -16,27 +16,27 @@
 #include <thread>
 #include <vector>
 
-#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "platform/mac_address.h"
 #include "platform/udp_socket.h"
 #include "sim/main_board_state.h"
 
 namespace vexa::sim {
 
 struct BootFaults {
-  std::string sname = "stellaris";            // the server name the request carries
-  std::optional<netboot::MacAddress> chaddr;  // another MAC in the request
-  bool no_bootp = false;                      // take the trigger but never ask
-  bool silent_after_bootp = false;            // take the reply but never read the image
-  double lose_data_rate = 0;                  // drop this share of arriving DATA packets
-  double lose_ack_rate = 0;                   // do not send this share of ACKs
-  unsigned lose_data_block = 0;               // drop the first arrival of this block
-  unsigned lose_ack_block = 0;                // do not send the first ACK of this block
-  unsigned repeat_ack_block = 0;              // send the ACK of this block twice
-  unsigned second_rrq_block = 0;              // at this block, ask again instead of ACKing
-  unsigned wrq_block = 0;                     // at this block, send a write request to port 69
-  unsigned stray_ack_block = 0;               // at this block, send an ACK to port 69
+  std::string sname = "stellaris";   // the server name the request carries
+  std::optional<MacAddress> chaddr;  // another MAC in the request
+  bool no_bootp = false;             // take the trigger but never ask
+  bool silent_after_bootp = false;   // take the reply but never read the image
+  double lose_data_rate = 0;         // drop this share of arriving DATA packets
+  double lose_ack_rate = 0;          // do not send this share of ACKs
+  unsigned lose_data_block = 0;      // drop the first arrival of this block
+  unsigned lose_ack_block = 0;       // do not send the first ACK of this block
+  unsigned repeat_ack_block = 0;     // send the ACK of this block twice
+  unsigned second_rrq_block = 0;     // at this block, ask again instead of ACKing
+  unsigned wrq_block = 0;            // at this block, send a write request to port 69
+  unsigned stray_ack_block = 0;      // at this block, send an ACK to port 69
   std::uint32_t seed = 1;
   // With no application (--in-boot-loader) from the start, and a power cut at a block.
   BoardPlan board;
@@ -68,8 +68,7 @@ struct BootReport {
 
 class BootLoader {
  public:
-  BootLoader(Ipv4Address device, netboot::MacAddress mac, BootPorts ports, BootFaults faults,
-             LogSink log);
+  BootLoader(Ipv4Address device, MacAddress mac, BootPorts ports, BootFaults faults, LogSink log);
   ~BootLoader();
 
   std::error_code start();
@@ -106,7 +105,7 @@ class BootLoader {
   }
 
   Ipv4Address device_;
-  netboot::MacAddress mac_;
+  MacAddress mac_;
   BootPorts ports_;
   BootFaults faults_;
   LogSink log_;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 #include "sim/fault_options.h"
 
 namespace vexa::sim {
@@ -25,7 +26,7 @@ CLI::Validator ipv4_validator() {
 CLI::Validator mac_validator() {
   return CLI::Validator(
       [](std::string& text) {
-        return parse_mac(text)
+        return parse_mac_address(text)
                    ? std::string()
                    : "'" + text + "' is not a MAC address: six hex pairs joined by - or :";
       },
@@ -106,7 +107,7 @@ void FaultFlags::apply(SimOptions& options) const {
   }
   // One --seed for both kinds of loss, so a run is repeated by naming a single number.
   options.link_faults.seed = options.boot_faults.seed;
-  if (!bootp_mac_.empty()) options.boot_faults.chaddr = parse_mac(bootp_mac_);
+  if (!bootp_mac_.empty()) options.boot_faults.chaddr = parse_mac_address(bootp_mac_);
   if (refuse_connect_ != nullptr && refuse_connect_->count() > 0) {
     options.link_faults.refusal = static_cast<std::uint8_t>(connect_refusal_);
   }

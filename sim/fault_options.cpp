@@ -77,18 +77,4 @@ std::optional<CommandFault> parse_silence(std::string_view text) {
   return target(parts, 2);
 }
 
-std::optional<netboot::MacAddress> parse_mac(std::string_view text) {
-  netboot::MacAddress mac{};
-  for (std::size_t i = 0; i < mac.size(); ++i) {
-    const std::size_t at = i * 3;
-    if (text.size() != 17 || (i > 0 && text[at - 1] != '-' && text[at - 1] != ':')) {
-      return std::nullopt;
-    }
-    const auto byte = number(std::string("0x") + std::string(text.substr(at, 2)), 0xFF);
-    if (!byte) return std::nullopt;
-    mac[i] = static_cast<std::uint8_t>(*byte);
-  }
-  return mac;
-}
-
 }  // namespace vexa::sim

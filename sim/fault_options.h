@@ -14,7 +14,5 @@ namespace vexa::sim {
 std::optional<CommandFault> parse_refusal(std::string_view text);
 // BOARD:COMMAND[:CHUNK]
 std::optional<CommandFault> parse_silence(std::string_view text);
-// Six hexadecimal bytes joined by hyphens or colons: 12-34-56-78-9A-BC.
-std::optional<netboot::MacAddress> parse_mac(std::string_view text);
 
 }  // namespace vexa::sim

@@ -18,6 +18,7 @@
 
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "platform/mac_address.h"
 #include "platform/stop_signals.h"
 #include "sim/device_table.h"
 #include "sim/fault_flags.h"
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   std::vector<sim::TableDevice> devices;
   if (devices_file.empty()) {
     options.out_dir = out_dir;
-    options.mac = *sim::parse_mac(mac);
+    options.mac = *vexa::parse_mac_address(mac);
     options.device_ip = *vexa::Ipv4Address::parse(device_ip);
     options.log = log_to_stderr("");
     devices.push_back({0, "", options});

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
-#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
 #include "platform/log_sink.h"
+#include "platform/mac_address.h"
 #include "sim/boot_loader.h"
 
 namespace vexa::sim {
@@ -48,8 +48,8 @@ struct SimOptions {
   Ipv4Address device_ip = Ipv4Address{192, 168, 1, 200};
   std::uint16_t link_port = 10;
   LinkFaults link_faults;
-  netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};  // the main board's
-  bool boot_loader = true;                                      // answer boot triggers naming `mac`
+  MacAddress mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};  // the main board's
+  bool boot_loader = true;                             // answer boot triggers naming `mac`
   BootPorts boot_ports;
   BootFaults boot_faults;
   std::filesystem::path out_dir;  // where received images are written; nowhere when empty

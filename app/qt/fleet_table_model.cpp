@@ -5,7 +5,7 @@
 #include <QStyle>
 
 #include "app/qt/qt_text.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::gui {
 namespace {
@@ -98,7 +98,7 @@ QString FleetTableModel::text(int row, int column) const {
     case name:
       return toQString(device.name);
     case mac:
-      return toQString(netboot::hyphenated(device.mac));
+      return toQString(hyphenated(device.mac));
     case address:
       return toQString(device.address.to_string());
     case board:

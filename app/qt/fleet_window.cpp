@@ -26,6 +26,7 @@
 #include "app/qt/fleet_progress_delegate.h"
 #include "app/qt/fleet_table_model.h"
 #include "app/qt/qt_text.h"
+#include "commands/check_text.h"
 #include "commands/fleet_session.h"
 #include "display/dialog_texts.h"
 #include "platform/image_snapshot.h"
@@ -266,7 +267,7 @@ void FleetWindow::replan() {
     plan_error_ = toQString(plan.refused);
     for (const auto* notes : {&plan.passed_over, &plan.doubts}) {
       for (const commands::Check& note : *notes)
-        notes_ << toQString(check_line(note));
+        notes_ << toQString(commands::check_text(note));
     }
   }
   model_->setDevices(devices_);

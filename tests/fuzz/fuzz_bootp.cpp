@@ -22,8 +22,8 @@ namespace {
 
 namespace bootp = vexa::netboot::bootp;
 using vexa::Ipv4Address;
+using vexa::MacAddress;
 using vexa::fuzz::require;
-using vexa::netboot::MacAddress;
 using Message = std::array<std::uint8_t, bootp::message_size>;
 
 constexpr MacAddress board_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "commands/devices_file.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -41,7 +41,7 @@ void require_consistent(std::string_view text, const commands::DevicesFile& file
     return;
   }
   require(!file.rows.empty());
-  std::set<vexa::netboot::MacAddress> macs;
+  std::set<vexa::MacAddress> macs;
   std::set<std::uint32_t> addresses;
   std::set<std::string> names;
   unsigned previous_line = 0;
@@ -51,7 +51,7 @@ void require_consistent(std::string_view text, const commands::DevicesFile& file
     require(macs.insert(row.mac).second);
     require(addresses.insert(row.device.host_order()).second);
     require(!row.name.empty() && names.insert(row.name).second);
-    require(vexa::netboot::parse_mac_pairs(vexa::netboot::hyphenated(row.mac)) == row.mac);
+    require(vexa::parse_mac_address(vexa::hyphenated(row.mac)) == row.mac);
   }
 }
 
@@ -70,9 +70,9 @@ std::string path_field(const std::optional<fs::path>& path) {
 std::string written(const commands::DevicesFile& file) {
   std::string text = "name,mac,device_ip,main,channel,faults\n";
   for (const commands::DeviceRow& row : file.rows) {
-    text += csv_quoted(row.name) + "," + vexa::netboot::hyphenated(row.mac) + "," +
-            row.device.to_string() + "," + path_field(row.main_image) + "," +
-            path_field(row.channel_image) + "," + csv_quoted(row.own_fields.at(0)) + "\n";
+    text += csv_quoted(row.name) + "," + vexa::hyphenated(row.mac) + "," + row.device.to_string() +
+            "," + path_field(row.main_image) + "," + path_field(row.channel_image) + "," +
+            csv_quoted(row.own_fields.at(0)) + "\n";
   }
   return text;
 }

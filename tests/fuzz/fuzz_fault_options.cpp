@@ -1,16 +1,14 @@
 // The simulator's fault options as typed on its command line ("--refuse 1:data:4:3",
-// "--silent-from *:reset", "--mac 12-34-56-78-9A-BC"). Every text is offered to each reading;
-// what one accepts, written back in the options' own form, reads back as the same fault, and an
-// accepted MAC reads the same through the dialog's MAC reading.
+// "--silent-from *:reset"). Every text is offered to each reading; what one accepts, written back
+// in the options' own form, reads back as the same fault. (Its --mac is the strict MAC reading
+// of platform/mac_address.h, fuzzed by fuzz_mac_text.)
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "commands/mac_check.h"
 #include "sim/fault_options.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -72,15 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(reread && same(*reread, *silence));
   }
 
-  if (const std::optional<vexa::netboot::MacAddress> mac = sim::parse_mac(text)) {
-    char again[18];
-    std::snprintf(again, sizeof again, "%02X-%02X-%02X-%02X-%02X-%02X", (*mac)[0], (*mac)[1],
-                  (*mac)[2], (*mac)[3], (*mac)[4], (*mac)[5]);
-    require(sim::parse_mac(again) == mac);
-    std::string hyphens(text);
-    for (char& c : hyphens)
-      if (c == ':') c = '-';
-    require(vexa::commands::scan_mac_text(hyphens) == *mac);
-  }
   return 0;
 }

@@ -4,22 +4,28 @@
 // and whose digit runs fit 64 bits (the C library saturates beyond that, the reading keeps the
 // low bits). A NUL ends the text for both. Any six bytes written in the forms an operator uses
 // read back as themselves.
+//
+// The strict reading (the command line, the devices file, the simulator) takes only six hex pairs
+// joined all by '-' or all by ':'. What it accepts is written back the same way and reads back
+// as the same bytes, and the dialog's reading finds the same bytes in it once ':' becomes '-'.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "commands/mac_check.h"
+#include "platform/mac_address.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
+using vexa::MacAddress;
 using vexa::fuzz::require;
-using vexa::netboot::MacAddress;
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -82,5 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byte = provider.ConsumeIntegral<std::uint8_t>();
   const auto form = provider.ConsumeIntegral<std::uint8_t>();
   require(vexa::commands::scan_mac_text(written(mac, form)) == mac);
+
+  if (const std::optional<MacAddress> strict = vexa::parse_mac_address(text)) {
+    require(text.size() == 17);
+    const char separator = text[2];
+    for (std::size_t at = 2; at < text.size(); at += 3)
+      require(text[at] == separator);
+    require(vexa::parse_mac_address(vexa::hyphenated(*strict)) == strict);
+    std::string hyphens(text);
+    for (char& c : hyphens)
+      if (c == ':') c = '-';
+    require(vexa::commands::scan_mac_text(hyphens) == *strict);
+  }
   return 0;
 }

@@ -102,11 +102,12 @@ QStringList messagesOf(const fs::path& file) {
 
 constexpr int generous_ms = 10000;
 
-// A command whose command link writes a diagnostic line ("send failed: ..." for a destination
-// that is no address), then shows a box that tells the outcome.
+// A command whose command link writes a diagnostic line ("send failed: ..." for the broadcast
+// address, which the link never sends to), then shows a box that tells the outcome.
 MainDialog::Command sendFailure(MainDialog& dialog) {
   return [&dialog](vexa::DisplayOperations& display, const vexa::StopRequest&) {
-    const vexa::link::LinkSendResult sent = dialog.commandLink().send("no address");
+    const vexa::link::LinkSendResult sent =
+        dialog.commandLink().send(vexa::Ipv4Address::limited_broadcast());
     display.message_box(sent == vexa::link::LinkSendResult::failed ? "not sent" : "sent", "Test",
                         vexa::MessageIcon::none);
   };

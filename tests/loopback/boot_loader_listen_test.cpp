@@ -27,7 +27,7 @@ using vexa::testing::test_net;
 // This file's blocks, after those of recover_command_test.cpp.
 enum Block : unsigned { asked = 4, nobody = 5 };
 
-std::vector<std::uint8_t> boot_loader_request(const netboot::MacAddress& mac) {
+std::vector<std::uint8_t> boot_loader_request(const MacAddress& mac) {
   std::vector<std::uint8_t> bytes(netboot::bootp::message_size, 0);
   bytes[netboot::bootp::op] = netboot::bootp::boot_request;
   bytes[netboot::bootp::htype] = netboot::bootp::ethernet;

@@ -42,7 +42,7 @@ enum Block : unsigned {
 // A device on its own block and a link connected to it.
 struct Rig {
   explicit Rig(unsigned block, sim::LinkFaults faults = {})
-      : device_ip(test_net(Suite::channel_download, block).device_text()),
+      : device(test_net(Suite::channel_download, block).device()),
         sim([&] {
           sim::SimOptions options =
               vexa::testing::sim_options(test_net(Suite::channel_download, block));
@@ -64,7 +64,7 @@ struct Rig {
     std::optional<std::span<const std::uint8_t>> bytes;
     if (taken.image) bytes = taken.image->view();
     const DownloadOutcome outcome = download_channel_board(
-        link, {device_ip, bytes, board},
+        link, {device, bytes, board},
         [&](unsigned position) {
           display.board_progress(board, position);
           if (on_progress) on_progress(position);
@@ -83,7 +83,7 @@ struct Rig {
     return sent;
   }
 
-  std::string device_ip;
+  Ipv4Address device;
   sim::SimDevice sim;
   CommandLink link;
   RecordingEvents display;

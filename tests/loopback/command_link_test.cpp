@@ -55,7 +55,7 @@ class CommandLinkTest : public ::testing::Test {
         device.port);
     ASSERT_EQ(link_->open(), LinkOpenResult::ok);
     put_connect_request(link_->command());
-    ASSERT_EQ(link_->send(device_text_), LinkSendResult::ok);
+    ASSERT_EQ(link_->send(net_.device()), LinkSendResult::ok);
     const ReceiveResult request = device_.receive_from(buffer_);
     ASSERT_FALSE(request.error);
     ASSERT_EQ(request.length, frame_size);
@@ -72,7 +72,6 @@ class CommandLinkTest : public ::testing::Test {
   }
 
   const TestNet net_ = test_net(Suite::command_link, link_fixture);
-  const std::string device_text_ = net_.device_text();
   std::mutex log_mutex_;
   std::vector<std::string> log_;
   std::optional<CommandLink> link_;
@@ -90,7 +89,7 @@ TEST_F(CommandLinkTest, SendsTheWholeSixtyFourByteFrameToPortTen) {
 TEST_F(CommandLinkTest, AShortReplyFillsTheFrameFromByteZeroAndKeepsTheRest) {
   link_->reply().fill(0x77);
   reply_from(device_, {0xFF});
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::ok);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::ok);
   EXPECT_EQ(link_->reply()[0], 0xFF);
   EXPECT_EQ(link_->reply()[1], 0x77);
   EXPECT_TRUE(link_->reply_acknowledges_command());
@@ -100,7 +99,7 @@ TEST_F(CommandLinkTest, AShortReplyFillsTheFrameFromByteZeroAndKeepsTheRest) {
 TEST_F(CommandLinkTest, AnEmptyReplyIsAGoodReadThatLeavesTheFrameAlone) {
   link_->clear_reply_status();
   reply_from(device_, {});
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::ok);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::ok);
   EXPECT_EQ(link_->reply()[0], 0x00);
   EXPECT_FALSE(link_->reply_acknowledges_command());
   EXPECT_EQ(log_lines(), std::vector<std::string>{"Connection closed\n"});
@@ -109,7 +108,7 @@ TEST_F(CommandLinkTest, AnEmptyReplyIsAGoodReadThatLeavesTheFrameAlone) {
 TEST_F(CommandLinkTest, AReplyOverSixtyFourBytesIsAnError) {
   reply_from(device_, std::vector<std::uint8_t>(65, 0xFF));
   link_->clear_reply_status();
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::failed);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::failed);
   EXPECT_EQ(link_->reply()[0], 0x00);
   EXPECT_EQ(log_lines(),
             std::vector<std::string>{"recv failed with error: " + std::to_string(EMSGSIZE) +
@@ -120,7 +119,7 @@ TEST_F(CommandLinkTest, AStrangersDatagramIsDroppedAndTheDevicesReplyStillTaken)
   reply_from(stranger_, {0x11, 0x22, 0x33});
   reply_from(device_, {0xFF, 0x00, 0x01});
   link_->clear_reply_status();
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::ok);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::ok);
   EXPECT_EQ(link_->reply()[0], 0xFF);
   EXPECT_EQ(link_->reply()[2], 0x01);
   EXPECT_EQ(log_lines(), std::vector<std::string>{"Bytes received: 3\n"});
@@ -129,12 +128,12 @@ TEST_F(CommandLinkTest, AStrangersDatagramIsDroppedAndTheDevicesReplyStillTaken)
 TEST_F(CommandLinkTest, TheDeviceMayAnswerFromAnyPort) {
   UdpSocket other_port = bound_socket(net_.device());
   reply_from(other_port, {0xFF});
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::ok);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::ok);
 }
 
 TEST_F(CommandLinkTest, NoReplyFailsWithTheTimeOutCode) {
   link_->set_receive_timeout_for_testing(200ms);
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::failed);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::failed);
   EXPECT_EQ(log_lines(),
             std::vector<std::string>{"recv failed with error: " + std::to_string(ETIMEDOUT) +
                                      " (Connection timed out)\n"});
@@ -155,14 +154,14 @@ TEST_F(CommandLinkTest, StrangersDoNotExtendTheWait) {
     }
     chatter_outlived_receive = receive_done.load();
   });
-  EXPECT_EQ(link_->receive(device_text_), LinkReceiveResult::failed);
+  EXPECT_EQ(link_->receive(net_.device()), LinkReceiveResult::failed);
   receive_done = true;
   chatter.join();
   EXPECT_TRUE(chatter_outlived_receive);
 }
 
 TEST_F(CommandLinkTest, BroadcastDestinationIsRefusedBecauseBroadcastIsOff) {
-  EXPECT_EQ(link_->send("255.255.255.255"), LinkSendResult::failed);
+  EXPECT_EQ(link_->send(Ipv4Address::limited_broadcast()), LinkSendResult::failed);
   EXPECT_EQ(log_lines(), std::vector<std::string>{"send failed: " + std::to_string(EACCES) +
                                                   " (Permission denied)\n"});
 }
@@ -174,7 +173,7 @@ TEST(CommandLinkTimeOut, ATimeOutChosenBeforeOpenIsTheOneTheLinkWaits) {
   link.set_receive_timeout_for_testing(100ms);
   ASSERT_EQ(link.open(), LinkOpenResult::ok);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(link.receive(net.device_text()), LinkReceiveResult::failed);
+  EXPECT_EQ(link.receive(net.device()), LinkReceiveResult::failed);
   // Lost at open, the protocol's three seconds would have taken its place.
   EXPECT_LT(std::chrono::steady_clock::now() - started, receive_timeout);
 }
@@ -216,7 +215,7 @@ TEST(CommandLinkClock, TheWindowIsTimedByTheLinksOwnClock) {
                    clock);
   ASSERT_EQ(link.open(), LinkOpenResult::ok);
   put_connect_request(link.command());
-  ASSERT_EQ(link.send(net.device_text()), LinkSendResult::ok);
+  ASSERT_EQ(link.send(net.device()), LinkSendResult::ok);
   std::array<std::uint8_t, 128> buffer{};
   const ReceiveResult request = device.receive_from(buffer);
   ASSERT_FALSE(request.error);
@@ -227,7 +226,7 @@ TEST(CommandLinkClock, TheWindowIsTimedByTheLinksOwnClock) {
   ASSERT_FALSE(device.send_to(noise, request.from).error);
 
   link.clear_reply_status();
-  EXPECT_EQ(link.receive(net.device_text()), LinkReceiveResult::failed);
+  EXPECT_EQ(link.receive(net.device()), LinkReceiveResult::failed);
   EXPECT_EQ(link.reply()[0], 0x00);
   EXPECT_EQ(log, std::vector<std::string>{"recv failed with error: " + std::to_string(ETIMEDOUT) +
                                           " (Connection timed out)\n"});

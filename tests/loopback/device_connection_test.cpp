@@ -47,7 +47,7 @@ const std::vector<std::string> no_device_events{
 // One simulated device, one host-side link and a recorder of the command's events.
 struct Bench {
   explicit Bench(const TestNet& net, sim::LinkFaults faults = {})
-      : device_ip(net.device_text()),
+      : device(net.device()),
         sim([&] {
           sim::SimOptions options = vexa::testing::sim_options(net);
           options.link_faults = std::move(faults);
@@ -61,15 +61,15 @@ struct Bench {
             vexa::testing::test_port(device_port)),
         connection(link) {}
 
-  // A press of Connect, looking for the device at `device_ip`.
-  ConnectOutcome click() { return connection.toggle(*Ipv4Address::parse(device_ip), display); }
+  // A press of Connect, looking for the device at `device`.
+  ConnectOutcome click() { return connection.toggle(device, display); }
 
   bool logged(std::string_view line) {
     const std::lock_guard lock(mutex);
     return std::find(log.begin(), log.end(), line) != log.end();
   }
 
-  std::string device_ip;
+  Ipv4Address device;
   sim::SimDevice sim;
   std::mutex mutex;
   std::vector<std::string> log;
@@ -189,7 +189,7 @@ TEST(DeviceConnection, JudgesEachKindOfAnswer) {
 
 TEST(DeviceConnection, TheBroadcastAddressIsNeverSentTo) {
   Bench bench(test_net(Suite::device_connection, broadcast));
-  bench.device_ip = "255.255.255.255";
+  bench.device = Ipv4Address::limited_broadcast();
   bench.link.set_receive_timeout_for_testing(200ms);
   EXPECT_EQ(bench.click(), ConnectOutcome::no_device);
   EXPECT_TRUE(bench.logged("send failed: " + std::to_string(EACCES) + " (Permission denied)\n"));

@@ -65,17 +65,17 @@ TEST(QuietLink, AnExchangeReadsTheClockOnceAndAnEmptySinkIsNeverCalled) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     link::put_connect_request(link.command());
-    ASSERT_EQ(link.send(net.device_text()), link::LinkSendResult::ok);
+    ASSERT_EQ(link.send(net.device()), link::LinkSendResult::ok);
     const ReceiveResult request = device.receive_from(buffer);
     ASSERT_FALSE(request.error);
     ASSERT_FALSE(device.send_to(c.reply, request.from).error);
     const int before = clock.readings;
-    EXPECT_EQ(link.receive(net.device_text()), link::LinkReceiveResult::ok);
+    EXPECT_EQ(link.receive(net.device()), link::LinkReceiveResult::ok);
     EXPECT_EQ(clock.readings - before, 1);
   }
   // A failure is told to nobody either.
   link.set_receive_timeout_for_testing(1ms);
-  EXPECT_EQ(link.receive(net.device_text()), link::LinkReceiveResult::failed);
+  EXPECT_EQ(link.receive(net.device()), link::LinkReceiveResult::failed);
 }
 
 TEST(SocketWait, WatchesAnyNumberOfSocketsAndTellsWhichAreReadable) {

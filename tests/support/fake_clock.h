@@ -32,7 +32,7 @@ class FakeClock final : public Clock {
   bool pause(duration length, const StopRequest* stop) override {
     const std::lock_guard lock(mutex_);
     pauses_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(length));
-    if (stop != nullptr && stop->is_raised()) return false;
+    if (raised(stop)) return false;
     now_ += length;
     return true;
   }

@@ -21,8 +21,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "netboot/boot_trigger.h"
 #include "platform/ipv4_address.h"
+#include "platform/mac_address.h"
 
 namespace vexa::testing {
 
@@ -102,7 +102,7 @@ struct TestNet {
   constexpr Ipv4Address stranger() const { return {127, 0, block, 99}; }
   // Locally administered and unique to the block, so a boot loader answers only its own test's
   // triggers.
-  constexpr netboot::MacAddress mac() const { return {0x02, 0x00, 0x00, 0x00, 0x00, block}; }
+  constexpr MacAddress mac() const { return {0x02, 0x00, 0x00, 0x00, 0x00, block}; }
 
   std::string host_text() const { return host().to_string(); }
   std::string device_text() const { return device().to_string(); }

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "cli/option_parsers.h"
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
 namespace vexa::cli {
 namespace {
 
 TEST(MacOption, TakesSixHexPairsJoinedByOneSeparator) {
-  using Mac = netboot::MacAddress;
+  using Mac = MacAddress;
   struct Case {
     const char* text;
     std::optional<Mac> mac;
@@ -35,15 +35,18 @@ TEST(MacOption, TakesSixHexPairsJoinedByOneSeparator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_mac_option(c.text), c.mac);
-    EXPECT_EQ(mac_option_error(c.text).empty(), c.mac.has_value());
+    const OptionReading<MacAddress> read = read_mac_option(c.text);
+    EXPECT_EQ(read.value, c.mac);
+    EXPECT_EQ(read.refusal.empty(), c.mac.has_value());
   }
 }
 
 TEST(MacOption, HyphenatedTextNamesTheSameBytes) {
-  const netboot::MacAddress mac{0x00, 0x1A, 0xB6, 0x0F, 0xF0, 0xFF};
-  EXPECT_EQ(netboot::hyphenated(mac), "00-1A-B6-0F-F0-FF");
-  EXPECT_EQ(parse_mac_option(netboot::hyphenated(mac)), mac);
+  const MacAddress mac{0x00, 0x1A, 0xB6, 0x0F, 0xF0, 0xFF};
+  EXPECT_EQ(hyphenated(mac), "00-1A-B6-0F-F0-FF");
+  EXPECT_EQ(read_mac_option(hyphenated(mac)).value, mac);
+  EXPECT_EQ(read_mac_option("12:34").refusal,
+            "'12:34' is not a MAC address: six hex pairs joined by - or :, e.g. 12-34-56-78-9A-BC");
 }
 
 TEST(BootTimeoutOption, TakesSecondsFromOneToAnHour) {
@@ -73,19 +76,23 @@ TEST(BootTimeoutOption, TakesSecondsFromOneToAnHour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_boot_timeout(c.text), c.seconds);
-    EXPECT_EQ(boot_timeout_error(c.text).empty(), c.seconds.has_value());
+    const OptionReading<double> read = read_seconds_option(c.text);
+    EXPECT_EQ(read.value, c.seconds);
+    EXPECT_EQ(read.refusal.empty(), c.seconds.has_value());
   }
+  EXPECT_EQ(read_seconds_option("0").refusal, "'0' is not a number of seconds from 1 to 3600");
 }
 
 TEST(Ipv4Option, RefusesWhatTheCoreParserRefusesAndShowsItReadably) {
-  EXPECT_EQ(ipv4_option_error("192.168.1.200"), "");
+  EXPECT_EQ(read_ipv4_option("192.168.1.200").value, (Ipv4Address{192, 168, 1, 200}));
+  EXPECT_EQ(read_ipv4_option("192.168.1.200").refusal, "");
   for (const char* text : {" 1.2.3.4", "1.2.3.4 ", "300.1.1.1", "1.2.3", "", "1.2.3.4.5"}) {
     SCOPED_TRACE(text);
-    EXPECT_NE(ipv4_option_error(text), "");
+    EXPECT_FALSE(read_ipv4_option(text).value);
+    EXPECT_NE(read_ipv4_option(text).refusal, "");
   }
   // Bytes a terminal would act on are shown, not sent.
-  EXPECT_EQ(ipv4_option_error(std::string("1.2.3.4\x1b[2J", 11)).substr(0, 16),
+  EXPECT_EQ(read_ipv4_option(std::string("1.2.3.4\x1b[2J", 11)).refusal.substr(0, 16),
             "'1.2.3.4\\x1B[2J'");
 }
 

@@ -38,7 +38,7 @@ TEST(DeviceTable, GivesEachRowItsAddressMacFolderAndFaults) {
   EXPECT_EQ(first.line, 2u);
   EXPECT_EQ(first.folder, "bench-1");
   EXPECT_EQ(first.options.device_ip, (Ipv4Address{192, 168, 1, 11}));
-  EXPECT_EQ(first.options.mac, (netboot::MacAddress{0x02, 0, 0, 0, 0x01, 0x01}));
+  EXPECT_EQ(first.options.mac, (MacAddress{0x02, 0, 0, 0, 0x01, 0x01}));
   EXPECT_EQ(first.options.boot_faults.seed, 9u);
   EXPECT_EQ(first.options.link_faults.commands.size(), 1u);
   EXPECT_FALSE(first.options.boot_faults.silent_after_bootp);

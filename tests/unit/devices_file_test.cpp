@@ -38,7 +38,7 @@ DevicesFile read_as(Reader reader, std::string_view text) {
 struct Row {
   unsigned line;
   std::string name;
-  netboot::MacAddress mac;
+  MacAddress mac;
   Ipv4Address device;
   std::optional<fs::path> main_image;
   std::optional<fs::path> channel_image;

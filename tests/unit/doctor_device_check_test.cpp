@@ -13,14 +13,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr netboot::MacAddress given{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
-constexpr netboot::MacAddress other{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
-constexpr netboot::MacAddress third{0x02, 0x00, 0x00, 0x00, 0x00, 0x08};
+constexpr MacAddress given{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+constexpr MacAddress other{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+constexpr MacAddress third{0x02, 0x00, 0x00, 0x00, 0x00, 0x08};
 
-ListenReport heard(std::initializer_list<netboot::MacAddress> macs) {
+ListenReport heard(std::initializer_list<MacAddress> macs) {
   ListenReport result;
   result.listened = true;
-  for (const netboot::MacAddress& mac : macs)
+  for (const MacAddress& mac : macs)
     result.boot_loaders.push_back({mac, "stellaris", {}, 2, {}, {}});
   return result;
 }
@@ -31,7 +31,7 @@ TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
   struct Case {
     const char* name;
     bool answers;
-    std::optional<netboot::MacAddress> mac;
+    std::optional<MacAddress> mac;
     std::optional<ListenReport> heard;
     Verdict verdict;
     std::string detail;

@@ -37,17 +37,6 @@ TEST(FaultOptions, ReadRefusalsAndSilences) {
   }
 }
 
-TEST(FaultOptions, ReadMacAddresses) {
-  EXPECT_EQ(parse_mac("12-34-56-78-9A-BC"),
-            (netboot::MacAddress{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
-  EXPECT_EQ(parse_mac("00:1a:b6:00:00:01"),
-            (netboot::MacAddress{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01}));
-  for (const char* bad :
-       {"", "12-34-56-78-9A", "12-34-56-78-9A-BC-DE", "12_34_56_78_9A_BC", "1G-34-56-78-9A-BC"}) {
-    EXPECT_FALSE(parse_mac(bad)) << bad;
-  }
-}
-
 // The command link's losses are written as the other faults are, on the command line and in a
 // devices file's faults column, and draw from the one --seed.
 TEST(FaultOptions, ReadCommandLinkLosses) {

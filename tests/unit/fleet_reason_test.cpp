@@ -1,12 +1,15 @@
 // A fleet unit's reason is built from the run's typed report: the status each channel board
 // ended with, how the main board's boot ended, the stage the update stopped at. Nothing a front
-// end showed is read back, so rewording a box changes no record.
+// end showed is read back; a boot's end is told in the words of the box it shows, so a box and a
+// record cannot come to say different things.
 
 #include "commands/fleet_reason.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace vexa::commands {
 namespace {
@@ -87,13 +90,38 @@ TEST(FleetReason, ComesFromTheTypedReport) {
   }
 }
 
-TEST(FleetReason, DoesNotDependOnTheBoxesShown) {
-  // The words of a boot's end are the fleet's own: the box the dialog shows for the same end
-  // may be worded otherwise (it carries a line feed, for one) without changing any record.
+TEST(FleetReason, SaysABootsEndInTheWordsOfItsBox) {
+  // The record's words are the box's, without the line feed that ends some box texts: a record
+  // is one line.
   const std::optional<Box> box = boot_end_box(BootEnd::fell_silent);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, "The main board stopped answering.\n");
   EXPECT_EQ(boot_end_reason(BootEnd::fell_silent), "The main board stopped answering.");
+}
+
+TEST(FleetReason, EveryBootEndKeepsItsWords) {
+  const std::pair<BootEnd, std::string_view> cases[] = {
+      {BootEnd::gave_up, "Check the MAC Address of the device!"},
+      {BootEnd::fell_silent, "The main board stopped answering."},
+      {BootEnd::image_unreadable, "File not found!"},
+      {BootEnd::image_too_big, "Image file is larger than 4 GiB!"},
+      {BootEnd::no_memory, "Cannot allocate memory for file"},
+      {BootEnd::sockets_failed, "Check host IP Address!"},
+      {BootEnd::running, "boot failed"},
+      {BootEnd::last_ack, "boot failed"},
+      {BootEnd::stopped, "boot failed"},
+      {BootEnd::image_short, "boot failed"},
+      {BootEnd::no_socket_library, "boot failed"},
+  };
+  for (const auto& [end, words] : cases) {
+    SCOPED_TRACE(words);
+    EXPECT_EQ(boot_end_reason(end), words);
+    const std::optional<Box> box = boot_end_box(end);
+    EXPECT_EQ(box.has_value(), words != "boot failed");
+    if (box) {
+      EXPECT_EQ(box->text.substr(0, words.size()), words);
+    }
+  }
 }
 
 }  // namespace

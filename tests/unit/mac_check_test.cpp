@@ -8,7 +8,7 @@
 namespace vexa::commands {
 namespace {
 
-using Mac = netboot::MacAddress;
+using Mac = MacAddress;
 
 TEST(MacCheck, ScansAsHexadecimalFieldsJoinedByHyphens) {
   const struct {

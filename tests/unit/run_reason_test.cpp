@@ -16,8 +16,8 @@ using link::DownloadResult;
 using netboot::BootEnd;
 using netboot::BootResult;
 
-constexpr netboot::MacAddress typed_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};
-constexpr netboot::MacAddress other_mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+constexpr MacAddress typed_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};
+constexpr MacAddress other_mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
 const std::string in_boot_loader =
     "the main board is in its boot loader without a complete image; run `vexa-update-cli recover "
     "--mac 00-1A-B6-00-00-01`";

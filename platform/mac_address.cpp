@@ -1,20 +1,10 @@
-#include "netboot/mac_text.h"
+#include "platform/mac_address.h"
 
-#include <cstdint>
+#include "platform/hex_digit.h"
 
-namespace vexa::netboot {
-namespace {
+namespace vexa {
 
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<MacAddress> parse_mac_pairs(std::string_view text) {
+std::optional<MacAddress> parse_mac_address(std::string_view text) {
   constexpr std::size_t length = 6 * 2 + 5;
   if (text.size() != length) return std::nullopt;
   const char separator = text[2];
@@ -42,4 +32,4 @@ std::string hyphenated(const MacAddress& mac) {
   return text;
 }
 
-}  // namespace vexa::netboot
+}  // namespace vexa

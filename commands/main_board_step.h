@@ -1,0 +1,51 @@
+#pragma once
+// The main board's part of an update, written once for Program and for recover: the MAIN row
+// marked as being updated, the image served through the network boot loader, and the end shown
+// with the same words and boxes whichever command served it.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "display/command_events.h"
+#include "netboot/boot_server.h"
+#include "netboot/boot_sockets.h"
+#include "platform/clock.h"
+#include "platform/stop_request.h"
+
+namespace vexa::commands {
+
+// Serves the main board's image for a run and says how the boot ended.
+using MainBoardServer =
+    std::function<netboot::BootReport(const netboot::BootServerConfig&, const StopRequest*)>;
+
+struct MainBoardStep {
+  // What the boot server is told; the step sets its progress sink to the MAIN row's bar.
+  netboot::BootServerConfig boot;
+  // How the boot ended before it began (a main image that could not be read): nothing is served.
+  std::optional<netboot::BootReport> refused;
+  // When empty, a boot server of the step's own serves the board, on `sockets` when given (the
+  // pre-flight's) or on sockets it opens; a fleet hands in its shared server.
+  MainBoardServer server;
+  std::optional<netboot::BootSockets> sockets;
+};
+
+struct MainBoardOutcome {
+  netboot::BootReport boot;
+  std::chrono::milliseconds duration{0};  // from the row's "Updating..." to the boot's end
+  bool stopped = false;                   // the stop request ended the boot
+  std::string_view status;                // what the MAIN row ended with: "DONE!" or "ERROR"
+};
+
+// The box a main board's boot that ended this way shows (caption "Error", owned by no window);
+// none after the last ACK, a stop, or an end the operator cannot act on.
+std::optional<Box> boot_end_box(netboot::BootEnd end);
+
+// Runs the step on the calling thread: "Programming MAIN BOARD...", the row at 1 and updating,
+// the boot, then either the end's box and "ERROR", or "DONE!", the time taken, "MAIN BOARD
+// Programmed Succesfully" and "Code Download Successful". `clock` times the boot.
+MainBoardOutcome run_main_board_step(MainBoardStep step, CommandEvents& events, Clock& clock,
+                                     const StopRequest* stop);
+
+}  // namespace vexa::commands
