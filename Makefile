@@ -25,7 +25,7 @@ deps:
 # parts are named, since a build folder that `make demo` configured leaves them off.
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVEXA_BUILD_GUI=ON -DVEXA_BUILD_TESTS=ON -DVEXA_BUILD_PACKAGING=ON \
+	  -DVEXA_BUILD_GUI=ON -DVEXA_BUILD_TESTS=ON -DVEXA_BUILD_PACKAGING=ON -DVEXA_BUILD_TOOLS=ON \
 	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -40,8 +40,11 @@ build-demo:
 	  -DVEXA_BUILD_PACKAGING=OFF -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vexa-update-cli vexa-sim
 
+# The suite again under the sanitizers: the tests and what they run, without the installable
+# files and the benchmarks, which no test of this build uses.
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON \
+	  -DVEXA_BUILD_GUI=ON -DVEXA_BUILD_TESTS=ON -DVEXA_BUILD_PACKAGING=OFF -DVEXA_BUILD_TOOLS=OFF \
 	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 

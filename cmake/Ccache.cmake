@@ -8,7 +8,9 @@
 # place relative to its sources (the Makefile's build*/ folders do). With -g ccache also hashes
 # the working directory, the debug information's DW_AT_comp_dir; CCACHE_NOHASHDIR leaves it out,
 # at the cost of a debugger that may show the first clone's folder for objects taken from the
-# cache.
+# cache. A file compiled with a precompiled header (cmake/PrecompiledHeaders.cmake) is cached
+# only with the sloppiness set below: the header's time stamps and __TIME__ left out of the hash
+# (its contents still count), as ccache's manual asks for precompiled headers.
 #
 # The same holds for every compiler the Makefile builds with: g++, clang++ (the fuzz build) and
 # the mingw-w64 cross compiler (the Windows build), which ccache all knows.
@@ -19,6 +21,7 @@ if(VEXA_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   if(VEXA_CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER
         ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         ${VEXA_CCACHE_PROGRAM})
   endif()
 endif()
