@@ -30,16 +30,11 @@ started=$SECONDS
 
 current=""
 # On a failure, what the play in hand printed and what its devices logged come with it.
-fail() {
-  if [[ -n $current ]]; then
-    show "$work/$current.out" "$work"/sim-*.log "$work"/reports/*.csv
-    find "$work/received" -type f 2>/dev/null | sort
-  fi
-  echo "FAIL: $*"
-  exit 1
+fail_show() {
+  [[ -n $current ]] || return 0
+  show "$work/$current.out" "$work"/sim-*.log "$work"/reports/*.csv
+  find "$work/received" -type f 2>/dev/null | sort
 }
-skip() { echo "SKIP: $*"; exit "$SKIP"; }
-show() { for file in "$@"; do echo "--- $file"; cat "$file" 2>/dev/null || true; done; }
 
 [[ $(id -u) -eq 0 ]] || skip "installing a package and starting sshd need root (CI runs as root)"
 for tool in ansible-playbook ssh ssh-keygen /usr/sbin/sshd cpack dpkg-deb flock timeout \
