@@ -83,7 +83,8 @@ vexa::sim::SimOptions deviceOptions(const TestNet& net, vexa::sim::BootFaults fa
 }
 
 // The dialog, started in a folder with both images, with the simulated device's MAC and
-// addresses in its fields. The device is started by the test, after the root check.
+// addresses in its fields, talking to the device on the test's ports. The device is started by
+// the test.
 class ProgramRig {
  public:
   explicit ProgramRig(int block, vexa::sim::BootFaults faults = {})
@@ -92,6 +93,9 @@ class ProgramRig {
         inside(folder.path()),
         device(deviceOptions(net, std::move(faults))) {
     dialog.setMessagePresenter(boxes.presenter());
+    // The device's ports and the boot server's, moved up when not root (see test_port).
+    dialog.commandLink().set_port_for_testing(vexa::testing::test_port(vexa::link::device_port));
+    settings.boot_ports = vexa::testing::boot_server_ports();
     settings.log = log.sink();
     dialog.setProgramSettings(settings);
     auto* mac = controlAs<QLineEdit>(dialog, control::mac_field);
@@ -158,7 +162,6 @@ class ProgramTest : public QObject {
 
  private slots:
   void a_whole_run_programs_every_board() {
-    REQUIRE_ROOT();
     ProgramRig rig(whole_run);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -200,7 +203,6 @@ class ProgramTest : public QObject {
   }
 
   void a_second_run_starts_from_empty_rows() {
-    REQUIRE_ROOT();
     ProgramRig rig(second_run);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -257,7 +259,6 @@ class ProgramTest : public QObject {
     QVERIFY(!listener.bind({vexa::Ipv4Address::limited_broadcast(), host.port}));
     QVERIFY(!listener.set_receive_timeout(std::chrono::milliseconds(generous_ms)));
     if (connected) {
-      REQUIRE_ROOT();
       QVERIFY(!rig.device.start());
       QVERIFY(rig.connect());
     }
@@ -291,7 +292,6 @@ class ProgramTest : public QObject {
   }
 
   void a_failed_preflight_ends_the_run_before_the_device_is_touched() {
-    REQUIRE_ROOT();
     ProgramRig rig(preflight);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -353,7 +353,6 @@ class ProgramTest : public QObject {
     QFETCH(int, block);
     QFETCH(bool, in_boot_server);
     QFETCH(bool, stop);
-    REQUIRE_ROOT();
     vexa::sim::BootFaults faults;
     faults.silent_after_bootp = in_boot_server;  // the boot server then waits for a read request
     ProgramRig rig(block, faults);

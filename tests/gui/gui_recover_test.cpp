@@ -106,7 +106,6 @@ class RecoverTest : public QObject {
 
  private slots:
   void a_confirmed_recovery_serves_the_main_row_alone() {
-    REQUIRE_ROOT();
     RecoverRig rig(served, {}, true);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -137,7 +136,6 @@ class RecoverTest : public QObject {
 
   // The item is the context menu's second, after About.
   void a_declined_recovery_from_the_menu_sends_nothing() {
-    REQUIRE_ROOT();
     RecoverRig rig(declined);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -169,7 +167,6 @@ class RecoverTest : public QObject {
   }
 
   void closing_while_it_waits_asks_first_and_stops_it() {
-    REQUIRE_ROOT();
     // A MAC no simulated board has: the run waits its whole default wait for a request.
     RecoverRig rig(closing, QStringLiteral("02-00-00-00-01-00"));
     QVERIFY(rig.exposed);
