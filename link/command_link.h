@@ -76,6 +76,9 @@ class CommandLink {
   // For the tests: how long a receive waits, whether set before or after open(). The protocol's
   // own value is receive_timeout.
   void set_receive_timeout_for_testing(std::chrono::milliseconds timeout);
+  // For the tests that run without root: the device's port the frames go to and the replies
+  // come from, in place of port 10, which only root may bind for the simulated device.
+  void set_port_for_testing(std::uint16_t port) { port_ = port; }
 
  private:
   void log_error(std::string_view what, int code);

@@ -149,8 +149,9 @@ bool BootLoader::take_trigger(int& interface_index) {
   std::array<std::uint8_t, 64> buffer{};
   const ReceiveResult got = trigger_socket_.receive_with_packet_info(buffer);
   const netboot::MagicPacket trigger = netboot::magic_packet(netboot::boot_trigger_preamble, mac_);
-  if (got.error || got.length != trigger.size() ||
-      !std::equal(trigger.begin(), trigger.end(), buffer.begin())) {
+  if (got.error) return false;
+  if (got.length != trigger.size() || !std::equal(trigger.begin(), trigger.end(), buffer.begin())) {
+    update([](BootReport& r) { ++r.other_datagrams; });
     return false;
   }
   if (board_.mode() == BoardMode::powered_off) {

@@ -52,6 +52,9 @@ struct BootPorts {
 // What the boot loader saw, for tests.
 struct BootReport {
   unsigned triggers = 0;
+  // Datagrams read on the trigger port that name another board or none: a test sends one to
+  // know that everything that came before it has been read.
+  unsigned other_datagrams = 0;
   unsigned bootp_requests = 0;  // requests sent, after a trigger or on the boot loader's own
   unsigned power_cuts = 0;
   unsigned bootp_replies = 0;

@@ -15,21 +15,17 @@ boot() {  # boot NAME [sim options]: runs the simulator and the boot server once
   local name=$1
   shift
   mkdir "$work/$name"
-  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac 12-34-56-78-9A-BC \
-    --out "$work/$name" "$@" 2>"$work/$name/sim.log" &
-  local sim=$!
-  wait_for_line "$work/$name/sim.log" "ready"
+  start_sim "$@"
   status=0
   in_host "$bin/vexa_boot_runner" 192.168.1.1 192.168.1.200 12-34-56-78-9A-BC \
     "$work/VEXAmain.bin" >"$work/$name/events" 2>"$work/$name/server.log" || status=$?
-  kill "$sim" 2>/dev/null || true
-  wait "$sim" 2>/dev/null || true
+  stop_sim
 }
 
 head -c 20000 /dev/urandom >"$work/VEXAmain.bin"
 boot lossy --lose-data-block 3
-[[ $status -eq 0 ]] || { cat "$work/lossy/server.log" "$work/lossy/sim.log"; echo "lossy boot ended with $status"; exit 1; }
-cmp "$work/VEXAmain.bin" "$work/lossy/main.bin"
+[[ $status -eq 0 ]] || { cat "$work/lossy/server.log" "$work/sim.log"; echo "lossy boot ended with $status"; exit 1; }
+cmp "$work/VEXAmain.bin" "$work/received/main.bin"
 
 boot silent --no-bootp
 [[ $status -eq 5 ]] || { cat "$work/silent/server.log"; echo "expected result 5, got $status"; exit 1; }

@@ -8,10 +8,7 @@ source "$(dirname "$0")/netns.sh"
 netns_test_begin
 
 head -c 150000 /dev/urandom >"$work/VEXAmain.bin"
-mkdir "$work/out"
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac 12-34-56-78-9A-BC \
-  --out "$work/out" 2>"$work/sim.log" &
-wait_for_line "$work/sim.log" "ready"
+start_sim
 
 status=0
 in_host "$bin/vexa_boot_runner" 192.168.1.1 192.168.1.200 12-34-56-78-9A-BC \
@@ -22,5 +19,5 @@ grep -q "boot trigger from 192.168.1.1" "$work/sim.log"
 grep -q "BOOTP reply from 192.168.1.1:67" "$work/sim.log"
 grep "^progress " "$work/events" | tail -n 1 | grep -qx "progress 4 100"
 tail -n 1 "$work/events" | grep -qx "end last_ack"
-cmp "$work/VEXAmain.bin" "$work/out/main.bin"
+cmp "$work/VEXAmain.bin" "$work/received/main.bin"
 echo PASS

@@ -6,12 +6,13 @@
 set -euo pipefail
 bin=$1
 cli="$bin/vexa-update-cli"
+source "$(dirname "$0")/netns.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 sim=""
 trap '[[ -n "$sim" ]] && kill "$sim" 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
+FAIL_SHOW=(out err)  # what the command line in hand wrote: standard output, standard error
 
 # Runs a command line; fails unless it exits with $1.
 run() {
@@ -141,11 +142,11 @@ grep -q '"main_image":"VEXAmain'$'\xef\xbf\xbd''.bin"' "$work/out" || fail "no U
 if grep -v '^{"event":' "$work/out"; then fail "stdout holds more than events"; fi
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "SKIP: the device's port 10 needs root (CI runs as root)"; exit 77
+  skip "the device's port 10 needs root (CI runs as root)"
 fi
 "$bin/vexa-sim" --device-ip 127.0.0.61 2>"$work/sim.log" &
 sim=$!
-for _ in $(seq 100); do grep -q ready "$work/sim.log" && break; sleep 0.1; done
+wait_for_line "$work/sim.log" "ready"
 
 # The common options are taken before the sub-command and after it alike; diagnostics are
 # shown only with -v, and written with a timestamp to --log.

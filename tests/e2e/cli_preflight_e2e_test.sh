@@ -15,12 +15,8 @@ head -c 3000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 120000 /dev/urandom >"$work/VEXAmain.bin"
 chmod 644 "$work"/*.bin
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
-
 # --verbose: the simulator logs every frame that reaches its command link, data commands too.
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac 12-34-56-78-9A-BC \
-  --verbose 2>"$work/sim.log" &
-wait_for_line "$work/sim.log" "ready"
+start_sim --verbose
 started=$(wc -l <"$work/sim.log")
 
 # Who runs the utility: root as it is, or nobody without any capability.

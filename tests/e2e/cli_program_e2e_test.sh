@@ -12,17 +12,6 @@ netns_test_begin
 head -c 6000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
-
-# start_sim [MAC]: the device answering to MAC (12-34-56-78-9A-BC unless told).
-start_sim() {
-  rm -rf "$work/received"; mkdir "$work/received"
-  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 \
-    --mac "${1:-12-34-56-78-9A-BC}" --out "$work/received" 2>"$work/sim.log" &
-  sim=$!
-  wait_for_line "$work/sim.log" "ready"
-}
-stop_sim() { kill "$sim"; wait "$sim" || true; }
 same_images() {
   for board in 1 2 3 4; do cmp "$work/VEXAchan.bin" "$work/received/channel$board.bin"; done
   cmp "$work/VEXAmain.bin" "$work/received/main.bin"
@@ -74,7 +63,7 @@ stop_sim
 # An all-zero or all-ones MAC, typed with colons, draws the "Invalid MAC Address" box and the
 # command goes on with it: the device answering to that MAC gets the reset packet, or the
 # trigger and its image.
-start_sim 00-00-00-00-00-00
+sim_mac=00-00-00-00-00-00 start_sim
 status=0
 in_host "$cli" reset-ip --mac 00:00:00:00:00:00 >"$work/zero.out" 2>"$work/zero.log" || status=$?
 [[ $status -eq 0 ]] || fail "reset-ip with the all-zero MAC exited $status"
@@ -83,7 +72,7 @@ printf '%s\n' "Error: Invalid MAC Address" "Reset: IP Reset Packet sent!" \
 wait_for_line "$work/sim.log" "IP reset packet from 192.168.1.1:9"
 stop_sim
 
-start_sim FF-FF-FF-FF-FF-FF
+sim_mac=FF-FF-FF-FF-FF-FF start_sim
 status=0
 (cd "$work" && in_host "$cli" program --mac ff:ff:ff:ff:ff:ff) >"$work/ones.out" \
   2>"$work/ones.log" || status=$?

@@ -16,16 +16,7 @@ head -c 3000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 20000 /dev/urandom >"$work/VEXAmain.bin"
 typed=12-34-56-78-9A-BC
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
-
-start_sim() {  # start_sim [fault options]: the device answering to the typed MAC's trigger
-  rm -rf "$work/received"; mkdir "$work/received"
-  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac "$typed" \
-    --out "$work/received" "$@" 2>"$work/sim.log" &
-  sim=$!
-  wait_for_line "$work/sim.log" "ready"
-}
-stop_sim() { kill "$sim"; wait "$sim" || true; }
+sim_mac=$typed  # start_sim's device answers to the typed MAC's trigger
 
 # program NAME [options]: one run as the operator starts it; its exit status in $status.
 program() {

@@ -12,16 +12,7 @@ netns_test_begin
 head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
 typed=12-34-56-78-9A-BC
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.log; do echo "--- $f"; cat "$f"; done; exit 1; }
-
-start_sim() {
-  rm -rf "$work/received"; mkdir "$work/received"
-  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac "$typed" \
-    --out "$work/received" 2>"$work/sim.log" &
-  sim=$!
-  wait_for_line "$work/sim.log" "ready"
-}
-stop_sim() { kill "$sim"; wait "$sim" || true; }
+sim_mac=$typed
 
 # recover NAME [options]: one run as the operator starts it; its exit status in $status.
 recover() {

@@ -6,9 +6,7 @@ bin=$1
 source "$(dirname "$0")/netns.sh"
 netns_test_begin
 
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 2>"$work/sim.log" &
-sim=$!
-wait_for_line "$work/sim.log" "ready"
+start_sim
 
 status=0
 in_host "$bin/vexa-update-cli" connect -v --device-ip 192.168.1.200 --json >"$work/out.json" \
@@ -21,7 +19,7 @@ grep -q '"event":"result".*"found":true' "$work/out.json"
 grep -q "Bytes received: 6" "$work/err.log"
 grep -q "connect request" "$work/sim.log"
 
-kill "$sim"; wait "$sim" || true
+stop_sim
 status=0
 start=$(date +%s%N)
 in_host "$bin/vexa-update-cli" connect --device-ip 192.168.1.200 --json >"$work/out.json" \

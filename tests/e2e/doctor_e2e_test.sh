@@ -8,14 +8,10 @@ bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
 source "$(dirname "$0")/netns.sh"
 netns_test_begin
-command -v nft >/dev/null || { echo "SKIP: nft (nftables) is missing"; exit $SKIP; }
+command -v nft >/dev/null || skip "nft (nftables) is missing"
 host_if="${HOST_NS%h}a"  # netns.sh names the host's end of the veth pair after the namespace
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
-
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac 12-34-56-78-9A-BC \
-  2>"$work/sim.log" &
-wait_for_line "$work/sim.log" "ready"
+start_sim
 
 checks=("MAC address" "link" "other servers" "local address" "boot ports" "device network"
   "reverse-path filter" "firewall" "device")

@@ -10,20 +10,15 @@ bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
 source "$(dirname "$0")/netns.sh"
 netns_test_begin
-command -v nft >/dev/null || { echo "SKIP: nft (nftables) is missing"; exit $SKIP; }
-command -v jq >/dev/null || { echo "SKIP: jq is missing"; exit $SKIP; }
+command -v nft >/dev/null || skip "nft (nftables) is missing"
+command -v jq >/dev/null || skip "jq is missing"
 chmod 755 "$work"
 head -c 3000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 120000 /dev/urandom >"$work/VEXAmain.bin"
 chmod 644 "$work"/*.bin
-mkdir "$work/received"
-
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 # --verbose: the simulator logs every frame that reaches its command link, data commands too.
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac 12-34-56-78-9A-BC \
-  --out "$work/received" --verbose 2>"$work/sim.log" &
-wait_for_line "$work/sim.log" "ready"
+start_sim --verbose
 started=$(wc -l <"$work/sim.log")
 
 # has FILE [JQ-OPTIONS] CONDITION: whether any JSON line of FILE meets CONDITION.

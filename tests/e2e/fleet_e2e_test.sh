@@ -14,7 +14,7 @@ cli="$bin/vexa-update-cli"
 source "$(dirname "$0")/netns.sh"
 source "$(dirname "$0")/fleet_netns.sh"
 netns_require
-command -v jq >/dev/null || { echo "SKIP: jq is missing (scripts/install-deps.sh)"; exit $SKIP; }
+command -v jq >/dev/null || skip "jq is missing (scripts/install-deps.sh)"
 work=$(mktemp -d)
 at_exit 'rm -rf "$work"'
 trap run_cleanups EXIT
@@ -26,11 +26,7 @@ head -c 250000 /dev/urandom >"$work/main.bin"
 head -c 7001 /dev/urandom >"$work/chan8.bin"
 head -c 120001 /dev/urandom >"$work/main8.bin"
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log "$work"/*.out "$work"/*.csv; do echo "--- $f"; cat "$f"; done
-  exit 1
-}
+FAIL_SHOW=('*.log' '*.out' '*.csv')
 
 # The devices file of the fleet and of the simulators: unit8 has images of its own.
 # devices FAULTS...: see fleet_devices_file.

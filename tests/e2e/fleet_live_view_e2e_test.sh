@@ -17,7 +17,7 @@ replay="$bin/vexa_terminal_replay"
 source "$(dirname "$0")/netns.sh"
 source "$(dirname "$0")/fleet_netns.sh"
 netns_require
-command -v script >/dev/null || { echo "SKIP: script (bsdutils) is missing"; exit $SKIP; }
+command -v script >/dev/null || skip "script (bsdutils) is missing"
 work=$(mktemp -d)
 at_exit 'rm -rf "$work"'
 trap run_cleanups EXIT
@@ -27,13 +27,7 @@ FLEET_PER_NAMESPACE=$count
 fleet_up $count
 at_exit fleet_sims_stop
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log "$work"/*.txt "$work"/screen.text; do
-    [[ -e $f ]] && { echo "--- $f"; cat "$f"; }
-  done
-  exit 1
-}
+FAIL_SHOW=('*.log' '*.txt' screen.text)
 
 # The smallest images the command takes, so thirty units end in seconds.
 head -c 512 /dev/urandom >"$work/chan.bin"

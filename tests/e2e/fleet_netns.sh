@@ -16,7 +16,7 @@ fleet_up() {
   FLEET_DEVICE_NS=()
   at_exit fleet_down
   if ! ip netns add "$FLEET_SWITCH_NS" 2>/dev/null; then
-    echo "SKIP: this machine does not allow network namespaces"; exit $SKIP
+    skip "this machine does not allow network namespaces"
   fi
   ip -n "$FLEET_SWITCH_NS" link add br0 type bridge
   ip -n "$FLEET_SWITCH_NS" link set br0 up

@@ -24,13 +24,7 @@ FLEET_PER_NAMESPACE=8
 fleet_up $count
 at_exit fleet_sims_stop
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log "$work"/*.out "$work"/report.csv; do
-    [[ -e $f ]] && { echo "--- $f"; cat "$f"; }
-  done
-  exit 1
-}
+FAIL_SHOW=('*.log' '*.out' report.csv)
 
 head -c 512 /dev/urandom >"$work/chan.bin"
 head -c 100000 /dev/urandom >"$work/main.bin"

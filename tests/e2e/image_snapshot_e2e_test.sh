@@ -13,13 +13,7 @@ source "$(dirname "$0")/netns.sh"
 source "$(dirname "$0")/fleet_netns.sh"
 netns_test_begin
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.log "$work"/*.out "$work"/*.csv; do
-    [[ -e $f ]] && { echo "--- $f"; cat "$f"; }
-  done
-  exit 1
-}
+FAIL_SHOW=('*.log' '*.out' '*.csv')
 sha() { sha256sum "$1" | cut -d' ' -f1; }
 # new_images: fresh images in $work, and copies of them as the run must send them.
 new_images() {
@@ -33,12 +27,7 @@ replace() { head -c "$2" /dev/urandom >"$1.new" && mv "$1.new" "$1"; }
 grow() { head -c 4096 /dev/urandom >>"$1"; }
 
 # (a) One device; the images change while channel board 1 is half sent.
-rm -rf "$work/received"; mkdir "$work/received"
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 \
-  --mac 12-34-56-78-9A-BC --out "$work/received" 2>"$work/sim.log" &
-sim=$!
-at_exit "kill $sim 2>/dev/null"
-wait_for_line "$work/sim.log" "ready"
+start_sim
 new_images
 changed=0
 status=0
@@ -84,7 +73,7 @@ grep -q '"caption":"Error","text":"Channel image file is empty!\\n' "$work/empty
   fail "an empty channel image: the result does not say the pre-flight failed"
 [[ $(grep -c "connect request" "$work/sim.log" || true) -eq $frames_before ]] ||
   fail "a frame reached the device for an empty channel image"
-kill "$sim"; wait "$sim" || true
+stop_sim
 echo "an empty channel image: refused before anything was sent"
 
 # (b) A fleet of three; the images change once the first unit's channel board 1 is written.

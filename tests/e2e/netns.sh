@@ -1,15 +1,19 @@
 # Two network namespaces joined by a veth pair: the host side (192.168.1.1/24) and the device
 # side (192.168.1.200/24), so the programs talk over a real link with real broadcasts.
-# Source this file; it defines HOST_NS, DEVICE_NS, in_host, in_device and netns_down.
+# Source this file; it defines HOST_NS, DEVICE_NS, in_host, in_device and netns_down, and what
+# every end-to-end test shares: fail, skip and show, start_sim and stop_sim, wait_for_line, and
+# the start of a test in namespaces (netns_test_begin).
 
 SKIP=77
+# skip REASON: the test cannot run on this machine; CTest counts it as skipped.
+skip() { echo "SKIP: $*"; exit "$SKIP"; }
 
 netns_require() {
   if [[ $(id -u) -ne 0 ]]; then
-    echo "SKIP: network namespaces need root (CI runs as root)"; exit $SKIP
+    skip "network namespaces need root (CI runs as root)"
   fi
   if ! command -v ip >/dev/null; then
-    echo "SKIP: the ip command (iproute2) is missing"; exit $SKIP
+    skip "the ip command (iproute2) is missing"
   fi
 }
 
@@ -19,7 +23,7 @@ netns_up() {
   DEVICE_NS="${tag}d"
   trap netns_down EXIT
   if ! ip netns add "$HOST_NS" 2>/dev/null; then
-    echo "SKIP: this machine does not allow network namespaces"; exit $SKIP
+    skip "this machine does not allow network namespaces"
   fi
   ip netns add "$DEVICE_NS"
   ip link add "${tag}a" type veth peer name "${tag}b"
@@ -71,4 +75,48 @@ netns_test_begin() {
   work=$(mktemp -d)
   cleanups=('netns_down' 'rm -rf "$work"')
   trap run_cleanups EXIT
+}
+
+# show FILE...: each file after a line naming it; a missing one shows nothing.
+show() { for file in "$@"; do echo "--- $file"; cat "$file" 2>/dev/null || true; done; }
+
+# fail MESSAGE: the test fails, saying MESSAGE, then fail_show tells what led there. By default
+# that is every file of the scratch folder $work matching a pattern of FAIL_SHOW (its logs and
+# outputs); a test sets FAIL_SHOW to patterns of its own (none: the message alone), or defines a
+# fail_show of its own.
+FAIL_SHOW=('*.log' '*.out')
+fail_show() {
+  local pattern file
+  [[ -n ${work:-} ]] || return 0
+  for pattern in "${FAIL_SHOW[@]}"; do
+    for file in "$work"/$pattern; do
+      if [[ -e $file ]]; then show "$file"; fi
+    done
+  done
+}
+fail() {
+  echo "FAIL: $*"
+  fail_show || true
+  exit 1
+}
+
+# start_sim [OPTIONS...]: the simulated device in the device namespace, at 192.168.1.200 with the
+# MAC $sim_mac (12-34-56-78-9A-BC, the one the tests type, unless set), OPTIONS added to its
+# command line. The images it receives go to $work/received, made empty first, and what it sees
+# to $work/sim.log; $sim is its process, ready when this returns. It is $bin/vexa-sim, or the
+# program $vexa_sim names.
+start_sim() {
+  rm -rf "$work/received"
+  mkdir "$work/received"
+  ip netns exec "$DEVICE_NS" "${vexa_sim:-$bin/vexa-sim}" --device-ip 192.168.1.200 \
+    --mac "${sim_mac:-12-34-56-78-9A-BC}" --out "$work/received" "$@" 2>"$work/sim.log" &
+  sim=$!
+  wait_for_line "$work/sim.log" "ready"
+}
+
+# stop_sim: ends the simulator start_sim started (which must still run); how it ended does not
+# count.
+stop_sim() {
+  kill "$sim"
+  wait "$sim" || true
 }

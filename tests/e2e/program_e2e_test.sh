@@ -11,14 +11,6 @@ mac=12-34-56-78-9A-BC
 head -c 3000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 120000 /dev/urandom >"$work/VEXAmain.bin"
 
-start_sim() {
-  rm -rf "$work/out"; mkdir "$work/out"
-  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac "$mac" \
-    --out "$work/out" "$@" 2>"$work/sim.log" &
-  sim=$!
-  wait_for_line "$work/sim.log" "ready"
-}
-
 program() {
   status=0
   in_host "$bin/vexa-update-cli" program --json --mac "$mac" --device-ip 192.168.1.200 \
@@ -31,13 +23,13 @@ program
 if [[ $status -ne 0 ]]; then
   echo "expected exit 0, got $status"; cat "$work/events.json" "$work/cli.log" "$work/sim.log"; exit 1
 fi
-for board in 1 2 3 4; do cmp "$work/VEXAchan.bin" "$work/out/channel$board.bin"; done
-cmp "$work/VEXAmain.bin" "$work/out/main.bin"
+for board in 1 2 3 4; do cmp "$work/VEXAchan.bin" "$work/received/channel$board.bin"; done
+cmp "$work/VEXAmain.bin" "$work/received/main.bin"
 grep -qx '{"event":"message","caption":"Program","text":"Code Download Successful","icon":"information"}' \
   "$work/events.json"
 tail -n 1 "$work/events.json" | grep -q '"event":"result".*"channels":\[0,0,0,0\],"main":0,.*"ok":true'
 if grep -v '^{"event":' "$work/events.json"; then echo "stdout holds more than events"; exit 1; fi
-kill "$sim"; wait "$sim" || true
+stop_sim
 
 start_sim --refuse 2:data:4:3
 program

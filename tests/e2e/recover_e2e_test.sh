@@ -18,17 +18,7 @@ mac=12-34-56-78-9A-BC
 head -c 6000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
-
-# start_sim OPTIONS...: the device, with its images received into $work/received.
-start_sim() {
-  rm -rf "$work/received"; mkdir "$work/received"
-  ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac "$mac" \
-    --out "$work/received" "$@" 2>"$work/sim.log" &
-  sim=$!
-  wait_for_line "$work/sim.log" "ready"
-}
-stop_sim() { kill "$sim"; wait "$sim" || true; }
+sim_mac=$mac
 connect() { (cd "$work" && in_host "$cli" connect --device-ip 192.168.1.200) >"$work/$1.out" 2>&1; }
 
 # (a) In its boot loader from the start.

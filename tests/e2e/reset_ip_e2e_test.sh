@@ -10,8 +10,7 @@ mac=12-34-56-78-9A-BC
 veth=$(ip -n "$HOST_NS" -o link show type veth | awk -F'[ :@]+' '{print $2}')
 ip -n "$HOST_NS" addr add 192.168.1.2/24 dev "$veth"
 
-ip netns exec "$DEVICE_NS" "$bin/vexa-sim" --device-ip 192.168.1.200 --mac "$mac" 2>"$work/sim.log" &
-wait_for_line "$work/sim.log" "ready"
+start_sim
 
 in_host "$bin/vexa-update-cli" reset-ip --json --mac "$mac" >"$work/out.json" 2>"$work/cli.log"
 wait_for_line "$work/sim.log" "IP reset packet from 192.168.1.2:9"

@@ -14,17 +14,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "app/control_ids.h"
 #include "app/qt/main_dialog.h"
 #include "dark_palette.h"
 #include "gui_test_support.h"
+#include "image_folder.h"
 #include "sim/sim_device.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
+#include "tests/support/working_directory.h"
 
 namespace {
 
@@ -104,13 +105,10 @@ int main(int argc, char* argv[]) {
   }
 
   // The images, for the dialog's start-up scan to find.
-  std::error_code error;
-  fs::remove_all(image_folder, error);
-  fs::create_directories(image_folder);
-  vexa::testing::write_file(image_folder / "VEXAchan_2.0.bin", vexa::testing::pattern(3000, 11));
-  vexa::testing::write_file(image_folder / "VEXAmain_2.0.bin", vexa::testing::pattern(120000, 12));
-  const fs::path previous = fs::current_path();
-  fs::current_path(image_folder);
+  const vexa::gui::testing::ImageFolder images(
+      image_folder, {{"VEXAchan_2.0.bin", vexa::testing::pattern(3000, 11)},
+                     {"VEXAmain_2.0.bin", vexa::testing::pattern(120000, 12)}});
+  const vexa::testing::WorkingDirectory inside(images.path());
 
   const vexa::testing::TestNet net =
       vexa::testing::test_net(vexa::testing::Suite::gui_screenshots, 0);
@@ -135,7 +133,5 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "box: %s\n", qPrintable(box));
     }
   }
-  fs::current_path(previous, error);
-  fs::remove_all(image_folder, error);
   return status;
 }

@@ -44,12 +44,14 @@ constexpr std::array connected_only{1010, 1011, 1012, 1013, 1014};
 constexpr std::array address_fields{1024, 1040, 1041};
 
 // The main dialog, shown, talking to the device of `net` with a short reply time-out so a
-// missing device costs `timeout` rather than the protocol's three seconds.
+// missing device costs `timeout` rather than the protocol's three seconds, on the port the
+// simulated device listens on (moved up when not root, see test_port).
 class DialogUnderTest {
  public:
   DialogUnderTest(const TestNet& net, std::chrono::milliseconds timeout) {
     dialog.setMessagePresenter(boxes.presenter());
     dialog.commandLink().set_receive_timeout_for_testing(timeout);
+    dialog.commandLink().set_port_for_testing(vexa::testing::test_port(vexa::link::device_port));
     dialog.display().set_control_text(vexa::control::device_ip_field, net.device_text());
     dialog.show();
   }
@@ -118,7 +120,6 @@ class ConnectTest : public QObject {
     QFETCH(QString, pane1);
     std::unique_ptr<vexa::sim::SimDevice> sim;
     if (device != "absent") {
-      REQUIRE_ROOT();
       vexa::sim::LinkFaults faults;
       if (device == "refuses") faults.refusal = 0x00;
       sim = startDevice(net(block), faults);

@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "app/control_ids.h"
 #include "gui_test_support.h"
+#include "image_folder.h"
 #include "tests/support/working_directory.h"
 
 namespace fs = std::filesystem;
@@ -34,33 +34,16 @@ QString shown(const fs::path& path) {
   return QFile::decodeName(path.c_str());
 }
 
-fs::path makeFile(const fs::path& path, std::uintmax_t size) {
-  QFile file(shown(path));
-  if (!file.open(QIODevice::WriteOnly) || !file.resize(static_cast<qint64>(size)))
-    qFatal("cannot make %s", path.c_str());
-  return path;
-}
-
+using vexa::gui::testing::ImageFolder;
 using vexa::testing::WorkingDirectory;
-
-// A fresh folder, removed with everything in it, named as the process sees it once inside.
-class Folder {
- public:
-  Folder() : path_(fs::canonical(QFile::encodeName(temp_.path()).toStdString())) {}
-  const fs::path& path() const { return path_; }
-
- private:
-  QTemporaryDir temp_;
-  fs::path path_;
-};
 
 // The main dialog started in a working directory that holds a main and a channel image, shown,
 // its file controls enabled as after Connect, its boxes recorded.
 class StartedWithImages {
  public:
   StartedWithImages() {
-    makeFile(folder.path() / "VEXAmain_old.bin", 100000);
-    makeFile(folder.path() / "VEXAchan_old.bin", 10);
+    folder.write("VEXAmain_old.bin", 100000);
+    folder.write("VEXAchan_old.bin", 10);
     inside_.emplace(folder.path());
     dialog_ = std::make_unique<MainDialog>();
     dialog_->setMessagePresenter(boxes.presenter());
@@ -76,7 +59,7 @@ class StartedWithImages {
   QString inFolder(const QString& name) const { return shown(folder.path() / name.toStdString()); }
   void click(int id) { QTest::mouseClick(dialog_->control(id), Qt::LeftButton); }
 
-  const Folder folder;
+  const ImageFolder folder;
   BoxRecorder boxes;
 
  private:
@@ -126,9 +109,8 @@ class FileSelectionTest : public QObject {
 
  private slots:
   void the_scan_fills_both_fields_before_the_dialog_is_first_shown() {
-    const Folder folder;
-    makeFile(folder.path() / "VEXAmain_2.bin", 50);
-    makeFile(folder.path() / "VEXAchan_v3.bin", 0);
+    const ImageFolder folder(
+        {{"VEXAmain_2.bin", vexa::testing::pattern(50)}, {"VEXAchan_v3.bin", {}}});
     const WorkingDirectory inside(folder.path());
 
     const MainDialog dialog;
@@ -169,7 +151,7 @@ class FileSelectionTest : public QObject {
     QFETCH(QString, outcome);
     StartedWithImages started;
     const fs::path picked = started.folder.path() / "picked.bin";
-    if (size >= 0) makeFile(picked, static_cast<std::uintmax_t>(size));
+    if (size >= 0) started.folder.write("picked.bin", static_cast<std::size_t>(size));
     int picks = 0;
     started.dialog().setFilePicker([&]() -> std::optional<fs::path> {
       ++picks;
@@ -222,7 +204,7 @@ class FileSelectionTest : public QObject {
 
   void typing_into_the_fields_changes_no_path() {
     StartedWithImages started;
-    const fs::path picked = makeFile(started.folder.path() / "picked_main.bin", 100000);
+    const fs::path picked = started.folder.write("picked_main.bin", 100000);
     started.dialog().setFilePicker([&] { return std::optional<fs::path>(picked); });
     started.click(browse_main);
 
@@ -262,7 +244,7 @@ class FileSelectionTest : public QObject {
     QFETCH(bool, accept);
     QFETCH(QString, outcome);
     StartedWithImages started;
-    makeFile(started.folder.path() / "picked_main.bin", 100000);
+    started.folder.write("picked_main.bin", 100000);
     const QString picked = started.inFolder(name);
     FileDialogSeen seen;
     const auto answer = whenShown(

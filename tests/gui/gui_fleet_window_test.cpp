@@ -4,8 +4,6 @@
 // and devices files the window refuses, by their line. The devices have blocks of their own (see
 // test_network.h), since the BOOTP ports are shared with the loopback tests running alongside.
 
-#include <unistd.h>
-
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPushButton>
@@ -24,6 +22,7 @@
 #include "app/qt/fleet_window.h"
 #include "app/qt/qt_text.h"
 #include "commands/fleet_report.h"
+#include "image_folder.h"
 #include "link/command_frame.h"
 #include "sim/device_table.h"
 #include "sim/sim_device.h"
@@ -34,6 +33,7 @@
 using vexa::commands::UnitOutcome;
 using vexa::gui::FleetTableModel;
 using vexa::gui::FleetWindow;
+using vexa::gui::testing::ImageFolder;
 using vexa::testing::Suite;
 using vexa::testing::test_net;
 using vexa::testing::TestNet;
@@ -44,32 +44,6 @@ constexpr unsigned unit_count = 6;
 constexpr int refusing_unit = 3;
 // Long enough for a whole fleet with the devices' real one-second pauses, even under sanitizers.
 constexpr int generous_ms = 90000;
-
-// A folder of its own with the two images and the devices file, removed with the rig.
-class Folder {
- public:
-  explicit Folder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() /
-              ("vexa-gui-fleet-" + name + "-" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  std::filesystem::path file(const std::string& name, const std::string& text) const {
-    const std::filesystem::path path = path_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A CSV line split into its fields (RFC 4180 quoting), without its CRLF.
 QStringList csvFields(const std::string& line) {
@@ -123,9 +97,8 @@ class FleetWindowTest : public QObject {
 };
 
 void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
-  Folder folder("run");
-  vexa::testing::write_file(folder.path() / "main.bin", vexa::testing::pattern(120000, 21));
-  vexa::testing::write_file(folder.path() / "chan.bin", vexa::testing::pattern(3000, 22));
+  const ImageFolder folder({{"main.bin", vexa::testing::pattern(120000, 21)},
+                            {"chan.bin", vexa::testing::pattern(3000, 22)}});
   std::ostringstream text;
   text << "name,mac,device_ip,main,channel,faults\n";
   for (unsigned i = 0; i < unit_count; ++i) {
@@ -133,7 +106,7 @@ void FleetWindowTest::aWholeRunThenAStoppedOneEachUnitInTheTableAndTheReport() {
     text << "unit" << i << "," << net.mac_text() << "," << net.device_text()
          << ",main.bin,chan.bin," << (i == refusing_unit ? "--refuse 2:start:3" : "") << "\n";
   }
-  const std::filesystem::path devices = folder.file("devices.csv", text.str());
+  const std::filesystem::path devices = folder.write_text("devices.csv", text.str());
 
   // The devices, as vexa-sim --devices plays the same file, on the test ports.
   const TestNet host = test_net(Suite::gui_fleet_window, 0);
@@ -256,9 +229,8 @@ void FleetWindowTest::aBadDevicesFileIsShownByItsLineAndCannotStart_data() {
 void FleetWindowTest::aBadDevicesFileIsShownByItsLineAndCannotStart() {
   QFETCH(QString, text);
   QFETCH(QString, line);
-  Folder folder("bad");
-  vexa::testing::write_file(folder.path() / "main.bin", vexa::testing::pattern(120000, 1));
-  const std::filesystem::path devices = folder.file("devices.csv", text.toStdString());
+  const ImageFolder folder({{"main.bin", vexa::testing::pattern(120000, 1)}});
+  const std::filesystem::path devices = folder.write_text("devices.csv", text.toStdString());
   FleetWindow window;
   window.show();
   window.openDevicesFile(QString::fromStdString(devices.string()));
@@ -270,13 +242,12 @@ void FleetWindowTest::aBadDevicesFileIsShownByItsLineAndCannotStart() {
 }
 
 void FleetWindowTest::aRefusedPreflightIsShownAsTheCommandLineShowsIt() {
-  Folder folder("refused");
-  vexa::testing::write_file(folder.path() / "main.bin", vexa::testing::pattern(120000, 1));
-  vexa::testing::write_file(folder.path() / "chan.bin", vexa::testing::pattern(3000, 2));
+  const ImageFolder folder({{"main.bin", vexa::testing::pattern(120000, 1)},
+                            {"chan.bin", vexa::testing::pattern(3000, 2)}});
   const TestNet net = test_net(Suite::gui_fleet_window, unit_count);
   const std::filesystem::path devices =
-      folder.file("devices.csv", "mac,device_ip,main,channel\n" + net.mac_text() + "," +
-                                     net.device_text() + ",main.bin,chan.bin\n");
+      folder.write_text("devices.csv", "mac,device_ip,main,channel\n" + net.mac_text() + "," +
+                                           net.device_text() + ",main.bin,chan.bin\n");
   FleetWindow window;
   window.show();
   window.openDevicesFile(QString::fromStdString(devices.string()));
@@ -326,7 +297,7 @@ void FleetWindowTest::everyControlHasANameAndTabReachesIt() {
 }
 
 void FleetWindowTest::theFeedHandsOverEachChangedUnitOnceAndWritesRowsAsUnitsEnd() {
-  Folder folder("feed");
+  const ImageFolder folder;
   std::vector<vexa::commands::FleetDevice> devices(2);
   devices[0].name = "first";
   devices[1].name = "second";

@@ -3,8 +3,6 @@
 // link, and closing the window while Program runs. Each test has a block of its own (see
 // test_network.h), since the BOOTP ports are shared with the loopback tests running alongside.
 
-#include <unistd.h>
-
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +20,13 @@
 #include "app/control_ids.h"
 #include "app/qt/dialog_status_bar.h"
 #include "gui_test_support.h"
+#include "image_folder.h"
 #include "sim/sim_device.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
+#include "tests/support/working_directory.h"
 
 using namespace std::chrono_literals;
 using vexa::MessageIcon;
@@ -53,35 +53,6 @@ constexpr int generous_ms = 60000;
 // The stop request is read at least every 500 ms in the boot server and every 3000 ms on the
 // link; far below the boot server's 30 s silence limit.
 constexpr int stop_ms = 5000;
-
-// A fresh working directory with a channel image and a main image in it, for the dialog's
-// start-up scan; the previous working directory comes back when it goes.
-class ImageFolder {
- public:
-  explicit ImageFolder(const TestNet& net)
-      : previous_(std::filesystem::current_path()),
-        path_(std::filesystem::temp_directory_path() /
-              ("vexa-gui-program-" + std::to_string(getpid()) + "-" + std::to_string(net.block))) {
-    std::filesystem::create_directories(path_);
-    vexa::testing::write_file(path_ / "VEXAchan.bin", channel);
-    vexa::testing::write_file(path_ / "VEXAmain.bin", main);
-    std::filesystem::current_path(path_);
-  }
-  ~ImageFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ImageFolder(const ImageFolder&) = delete;
-  ImageFolder& operator=(const ImageFolder&) = delete;
-
-  const std::vector<std::uint8_t> channel = vexa::testing::pattern(3000, 11);
-  const std::vector<std::uint8_t> main = vexa::testing::pattern(120000, 12);
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 // The boot server's log lines, written on the worker thread.
 class LogRecorder {
@@ -112,14 +83,19 @@ vexa::sim::SimOptions deviceOptions(const TestNet& net, vexa::sim::BootFaults fa
 }
 
 // The dialog, started in a folder with both images, with the simulated device's MAC and
-// addresses in its fields. The device is started by the test, after the root check.
+// addresses in its fields, talking to the device on the test's ports. The device is started by
+// the test.
 class ProgramRig {
  public:
   explicit ProgramRig(int block, vexa::sim::BootFaults faults = {})
       : net(vexa::testing::test_net(Suite::gui_program, static_cast<unsigned>(block))),
-        folder(net),
+        folder({{"VEXAchan.bin", channel}, {"VEXAmain.bin", main}}),
+        inside(folder.path()),
         device(deviceOptions(net, std::move(faults))) {
     dialog.setMessagePresenter(boxes.presenter());
+    // The device's ports and the boot server's, moved up when not root (see test_port).
+    dialog.commandLink().set_port_for_testing(vexa::testing::test_port(vexa::link::device_port));
+    settings.boot_ports = vexa::testing::boot_server_ports();
     settings.log = log.sink();
     dialog.setProgramSettings(settings);
     auto* mac = controlAs<QLineEdit>(dialog, control::mac_field);
@@ -163,7 +139,11 @@ class ProgramRig {
   QString pane(int index) const { return dialog.statusBar().paneText(index); }
 
   TestNet net;
-  ImageFolder folder;
+  const std::vector<std::uint8_t> channel = vexa::testing::pattern(3000, 11);
+  const std::vector<std::uint8_t> main = vexa::testing::pattern(120000, 12);
+  // The dialog's start-up scan finds both images in the working directory.
+  vexa::gui::testing::ImageFolder folder;
+  vexa::testing::WorkingDirectory inside;
   vexa::sim::SimDevice device;
   BoxRecorder boxes;
   LogRecorder log;
@@ -182,7 +162,6 @@ class ProgramTest : public QObject {
 
  private slots:
   void a_whole_run_programs_every_board() {
-    REQUIRE_ROOT();
     ProgramRig rig(whole_run);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -217,15 +196,13 @@ class ProgramTest : public QObject {
     QVERIFY2(elapsed_text.match(rig.pane(1)).hasMatch(), qPrintable(rig.pane(1)));
 
     for (unsigned board = 0; board < vexa::commands::channel_board_count; ++board) {
-      QVERIFY2(rig.device.channel_image(board) == rig.folder.channel,
-               qPrintable(QString::number(board)));
+      QVERIFY2(rig.device.channel_image(board) == rig.channel, qPrintable(QString::number(board)));
     }
-    QVERIFY(rig.device.boot_report().image == rig.folder.main);
+    QVERIFY(rig.device.boot_report().image == rig.main);
     QVERIFY(rig.device.violations().empty());
   }
 
   void a_second_run_starts_from_empty_rows() {
-    REQUIRE_ROOT();
     ProgramRig rig(second_run);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -282,7 +259,6 @@ class ProgramTest : public QObject {
     QVERIFY(!listener.bind({vexa::Ipv4Address::limited_broadcast(), host.port}));
     QVERIFY(!listener.set_receive_timeout(std::chrono::milliseconds(generous_ms)));
     if (connected) {
-      REQUIRE_ROOT();
       QVERIFY(!rig.device.start());
       QVERIFY(rig.connect());
     }
@@ -312,11 +288,10 @@ class ProgramTest : public QObject {
     rig.click(control::program_button);
     QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
     QVERIFY(rig.waitForCommand());
-    QVERIFY(rig.device.channel_image(3) == rig.folder.channel);
+    QVERIFY(rig.device.channel_image(3) == rig.channel);
   }
 
   void a_failed_preflight_ends_the_run_before_the_device_is_touched() {
-    REQUIRE_ROOT();
     ProgramRig rig(preflight);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -363,7 +338,7 @@ class ProgramTest : public QObject {
     rig.click(control::program_button);
     QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
     QVERIFY(rig.waitForCommand());
-    QVERIFY(rig.device.boot_report().image == rig.folder.main);
+    QVERIFY(rig.device.boot_report().image == rig.main);
   }
 
   void closing_during_a_run_asks_first_data() {
@@ -378,7 +353,6 @@ class ProgramTest : public QObject {
     QFETCH(int, block);
     QFETCH(bool, in_boot_server);
     QFETCH(bool, stop);
-    REQUIRE_ROOT();
     vexa::sim::BootFaults faults;
     faults.silent_after_bootp = in_boot_server;  // the boot server then waits for a read request
     ProgramRig rig(block, faults);

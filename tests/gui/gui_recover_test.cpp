@@ -4,8 +4,6 @@
 // declined one sends nothing, and closing the window while it waits asks first and stops it. Each
 // test has a block of its own (see test_network.h).
 
-#include <unistd.h>
-
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,11 +18,13 @@
 #include "app/control_ids.h"
 #include "app/qt/dialog_status_bar.h"
 #include "gui_test_support.h"
+#include "image_folder.h"
 #include "sim/sim_device.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/sim_fixture.h"
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
+#include "tests/support/working_directory.h"
 
 using namespace std::chrono_literals;
 using vexa::gui::MainDialog;
@@ -41,35 +41,6 @@ enum Block : int { served, declined, closing };
 // Long enough for a whole boot of the main image, even in a sanitizer build.
 constexpr int generous_ms = 60000;
 
-// A fresh working directory with a main image for the dialog's start-up scan; the previous
-// working directory comes back when it goes.
-class ImageFolder {
- public:
-  explicit ImageFolder(const TestNet& net)
-      : previous_(std::filesystem::current_path()),
-        path_(std::filesystem::temp_directory_path() /
-              ("vexa-gui-recover-" + std::to_string(getpid()) + "-" + std::to_string(net.block))) {
-    std::filesystem::create_directories(path_);
-    vexa::testing::write_file(path_ / "VEXAmain.bin", main);
-    std::filesystem::current_path(path_);
-  }
-  ~ImageFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ImageFolder(const ImageFolder&) = delete;
-  ImageFolder& operator=(const ImageFolder&) = delete;
-
-  std::filesystem::path image() const { return path_ / "VEXAmain.bin"; }
-
-  const std::vector<std::uint8_t> main = vexa::testing::pattern(120000, 13);
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
 // The simulated board, in its boot loader from the start when asked: its application does not
 // run, and the boot loader asks for an image on its own every 300 ms.
 vexa::sim::SimOptions board_options(const TestNet& net, bool in_boot_loader) {
@@ -85,7 +56,8 @@ class RecoverRig {
  public:
   RecoverRig(int block, const QString& mac_text = {}, bool in_boot_loader = false)
       : net(vexa::testing::test_net(Suite::gui_recover, static_cast<unsigned>(block))),
-        folder(net),
+        folder({{"VEXAmain.bin", main}}),
+        inside(folder.path()),
         device(board_options(net, in_boot_loader)) {
     dialog.setMessagePresenter(boxes.presenter());
     vexa::commands::RecoverSettings settings;
@@ -116,7 +88,10 @@ class RecoverRig {
   }
 
   TestNet net;
-  ImageFolder folder;
+  const std::vector<std::uint8_t> main = vexa::testing::pattern(120000, 13);
+  // The dialog's start-up scan finds the main image in the working directory.
+  vexa::gui::testing::ImageFolder folder;
+  vexa::testing::WorkingDirectory inside;
   vexa::sim::SimDevice device;
   BoxRecorder boxes;
   vexa::testing::FakeClock clock;
@@ -131,7 +106,6 @@ class RecoverTest : public QObject {
 
  private slots:
   void a_confirmed_recovery_serves_the_main_row_alone() {
-    REQUIRE_ROOT();
     RecoverRig rig(served, {}, true);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -155,14 +129,13 @@ class RecoverTest : public QObject {
     QCOMPARE(rig.dialog.statusBar().paneText(0),
              QStringLiteral("MAIN BOARD Programmed Succesfully"));
     QVERIFY(rig.channelRowsUntouched());
-    QCOMPARE(rig.device.boot_report().image, rig.folder.main);
+    QCOMPARE(rig.device.boot_report().image, rig.main);
     QCOMPARE(rig.device.connect_requests(), 0u);
     QVERIFY(rig.device.application_running());
   }
 
   // The item is the context menu's second, after About.
   void a_declined_recovery_from_the_menu_sends_nothing() {
-    REQUIRE_ROOT();
     RecoverRig rig(declined);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
@@ -194,7 +167,6 @@ class RecoverTest : public QObject {
   }
 
   void closing_while_it_waits_asks_first_and_stops_it() {
-    REQUIRE_ROOT();
     // A MAC no simulated board has: the run waits its whole default wait for a request.
     RecoverRig rig(closing, QStringLiteral("02-00-00-00-01-00"));
     QVERIFY(rig.exposed);

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the dialog's tests: a message-box recorder that never blocks, typed access
-// to the main dialog's controls, and the guard of the tests that need the device's own ports.
+// Helpers shared by the dialog's tests: a message-box recorder that never blocks and typed
+// access to the main dialog's controls.
 
 #include <QApplication>
 #include <QString>
@@ -14,15 +14,6 @@
 
 #include "app/qt/main_dialog.h"
 #include "app/qt/message_presenter.h"
-#include "tests/support/test_network.h"
-
-// The simulated device answers on UDP port 10 and the dialog's command link talks to that port,
-// which only root may bind.
-#define REQUIRE_ROOT()                                                                  \
-  if (!vexa::testing::running_as_root())                                                \
-  QSKIP(                                                                                \
-      "the simulated device listens on UDP port 10, which only root may bind; run the " \
-      "GUI tests as root")
 
 namespace vexa::gui::testing {
 

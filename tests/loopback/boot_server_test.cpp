@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #include "display/command_events.h"
 #include "netboot/shared_boot_server.h"
+#include "platform/readiness.h"
 #include "platform/socket_library.h"
 #include "sim/sim_device.h"
 #include "tests/support/recording_events.h"
@@ -71,21 +73,50 @@ struct Boot {
   std::chrono::steady_clock::duration took{};
 };
 
-// The operator's stop request, raised from another thread `after` from now.
-class StopLater {
+// Polls `done` every 10 ms, at most 10 s; whether it came true.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return done();
+}
+
+// The operator's stop request, raised from another thread once `when` comes true (or after
+// 10 s, when it never does).
+class StopWhen {
  public:
-  explicit StopLater(std::chrono::milliseconds after)
-      : operator_([this, after] {
-          std::this_thread::sleep_for(after);
+  explicit StopWhen(std::function<bool()> when)
+      : operator_([this, when = std::move(when)] {
+          eventually(when);
           stop.raise();
         }) {}
-  ~StopLater() { operator_.join(); }
+  ~StopWhen() { operator_.join(); }
 
   StopRequest stop;
 
  private:
   std::thread operator_;
 };
+
+// Whether the simulator has read everything that reached its trigger port before now: a
+// datagram naming another board is sent there after it, and the simulator counts that one (and
+// otherwise leaves it) once it has read what was queued ahead of it. Once the server has
+// returned, any trigger it sent is ahead. So a count of triggers read after this is final, on a
+// machine however busy, where a fixed sleep would prove nothing.
+bool simulator_caught_up(const Boot& boot) {
+  const unsigned before = boot.sim.boot_report().other_datagrams;
+  std::error_code error;
+  UdpSocket marker = UdpSocket::open(error);
+  if (error || marker.bind({boot.net.host(), 0}) || marker.set_broadcast(true)) return false;
+  const MagicPacket other =
+      magic_packet(boot_trigger_preamble, {0x02, 0x00, 0x00, 0x00, 0x01, 0xFF});
+  if (marker.send_to(other, trigger_destination(boot.net.device(), boot.config.ports.trigger))
+          .error) {
+    return false;
+  }
+  return eventually([&] { return boot.sim.boot_report().other_datagrams > before; });
+}
 
 // Each acknowledged block's position, told only when the bar moves.
 std::vector<std::string> bars_for(std::uint64_t size) {
@@ -195,9 +226,7 @@ TEST(BootServer, NoAnswerToAForeignRequestMeansGivingUpAfterTheSecondTrigger) {
     EXPECT_FALSE(boot.report.bootp_answered);
     EXPECT_FALSE(boot.report.local_link_lost);
     EXPECT_GE(boot.took, wait_slice);
-    // The second trigger has left; the simulator may still be digesting it.
-    for (int i = 0; i < 100 && boot.sim.boot_report().triggers < 2; ++i)
-      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(simulator_caught_up(boot));
     EXPECT_EQ(boot.sim.boot_report().triggers, 2u);
     EXPECT_EQ(boot.sim.boot_report().bootp_replies, 0u);
   }
@@ -261,10 +290,11 @@ TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
     sim::BootFaults faults;
     faults.no_bootp = true;
     Boot boot(18, 1000, faults);
-    // Raised during the first wait, before the give-up's deadline has come.
-    const StopLater later(100ms);
-    EXPECT_EQ(boot.run(&later.stop), BootResult::stopped);
-    std::this_thread::sleep_for(700ms);  // time for a second trigger to arrive, were there one
+    // Raised during the first wait, once the first trigger has arrived: the give-up's deadline
+    // (a whole wait slice) has not come yet.
+    const StopWhen operator_stops([&boot] { return boot.sim.boot_report().triggers >= 1; });
+    EXPECT_EQ(boot.run(&operator_stops.stop), BootResult::stopped);
+    ASSERT_TRUE(simulator_caught_up(boot));
     EXPECT_EQ(boot.sim.boot_report().triggers, 1u);
     EXPECT_EQ(boot.report.end, BootEnd::stopped);
   }
@@ -275,7 +305,7 @@ TEST(BootServer, AStopBeforeTheBootLoaderAnswersSendsNoSecondTrigger) {
     stop.raise();
     EXPECT_EQ(boot.run(&stop), BootResult::stopped);
     EXPECT_EQ(boot.report.end, BootEnd::stopped);
-    std::this_thread::sleep_for(300ms);  // time for a trigger to arrive, were there one
+    ASSERT_TRUE(simulator_caught_up(boot));
     EXPECT_EQ(boot.sim.boot_report().triggers, 0u);
   }
 }
@@ -289,7 +319,7 @@ TEST(BootServer, SocketsOpenedBeforeTheRunServeItAndWhatWaitedInThemIsDropped) {
   {
     // What arrived while the channel boards were programmed.
     const Chatter chatter(boot.net);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(wait_readable({&sockets->bootp}, 10s).timed_out());
   }
   EXPECT_EQ(run_boot_server(boot.config, nullptr, std::move(*sockets)).result, BootResult::ok);
   EXPECT_EQ(boot.sim.boot_report().image, boot.image_bytes);
@@ -322,7 +352,7 @@ TEST(BootServer, ARequestThatWaitedInHandedSocketsIsNotTakenForTheBootLoader) {
       const std::string_view sname = "stellaris";
       std::copy(sname.begin(), sname.end(), request.begin() + bootp::sname);
       board.send_to(request, {boot.config.local, boot.config.ports.bootp});
-      std::this_thread::sleep_for(100ms);
+      ASSERT_FALSE(wait_readable({&sockets->bootp}, 10s).timed_out());
     }
     if (fleet) {
       SharedBootServer server(std::move(*sockets), boot.config.local, boot.config.ports.trigger);
@@ -355,8 +385,9 @@ TEST(BootServer, AStopRequestEndsTheRunWithoutClaimingSuccess) {
   sim::BootFaults faults;
   faults.silent_after_bootp = true;
   Boot boot(11, 1000, faults);
-  const StopLater later(700ms);
-  EXPECT_EQ(boot.run(&later.stop), BootResult::stopped);
+  // Raised while the server waits for the read request that never comes.
+  const StopWhen operator_stops([&boot] { return boot.sim.boot_report().bootp_replies >= 1; });
+  EXPECT_EQ(boot.run(&operator_stops.stop), BootResult::stopped);
   EXPECT_EQ(boot.report.end, BootEnd::stopped);
 }
 
@@ -392,8 +423,7 @@ TEST(BootServer, ATftpClientNobodyHereWroteGetsTheSameBytes) {
   Boot boot(15, 70000, faults);
   const std::filesystem::path fetched = boot.image.path().string() + ".fetched";
   std::future<BootResult> server = std::async(std::launch::async, [&] { return boot.run(); });
-  for (int i = 0; i < 100 && boot.sim.boot_report().bootp_replies == 0; ++i)
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(eventually([&boot] { return boot.sim.boot_report().bootp_replies > 0; }));
   // curl binds to the device's address: the server serves no one else.
   const std::string command = "curl -s --tftp-no-options --interface " + boot.net.device_text() +
                               " -o " + fetched.string() + " tftp://" + boot.net.host_text() + ":" +

@@ -6,11 +6,13 @@
 #              198.51.100.1/30     198.51.100.2/30                             (a1 a2 a3)
 #              198.51.100.5/30 --veth-- station-b (sshd; bridge 192.168.1.1) -- devices-b
 #                                  198.51.100.6/30                             (b1 b2 b3)
+#              198.51.100.9/30 --veth-- (a namespace with no address)
 #
 # Each station runs its own sshd (its own host key, which the controller knows beforehand; root
 # by a key made for the test). Each devices namespace holds three simulated devices played by
 # one vexa-sim --devices process reading the station's devices file; b2 refuses channel board 3's
-# start command. A third station, station-c, has no route from the controller. The role gets
+# start command. A third station, station-c, is 198.51.100.10: on the controller's own network,
+# but no namespace holds it, so nothing answers there. The role gets
 # this build's .deb, packed here with CPack.
 #  (a) an image that is missing stops every station before anything reaches them; with no
 #      package given, none is installed and each station stops alone, saying why;
@@ -30,16 +32,11 @@ started=$SECONDS
 
 current=""
 # On a failure, what the play in hand printed and what its devices logged come with it.
-fail() {
-  if [[ -n $current ]]; then
-    show "$work/$current.out" "$work"/sim-*.log "$work"/reports/*.csv
-    find "$work/received" -type f 2>/dev/null | sort
-  fi
-  echo "FAIL: $*"
-  exit 1
+fail_show() {
+  [[ -n $current ]] || return 0
+  show "$work/$current.out" "$work"/sim-*.log "$work"/reports/*.csv
+  find "$work/received" -type f 2>/dev/null | sort
 }
-skip() { echo "SKIP: $*"; exit "$SKIP"; }
-show() { for file in "$@"; do echo "--- $file"; cat "$file" 2>/dev/null || true; done; }
 
 [[ $(id -u) -eq 0 ]] || skip "installing a package and starting sshd need root (CI runs as root)"
 for tool in ansible-playbook ssh ssh-keygen /usr/sbin/sshd cpack dpkg-deb flock timeout \
@@ -79,7 +76,8 @@ declare -A station_ns devices_ns uplink
 station_ns=([station-a]="${tag}s1" [station-b]="${tag}s2")
 devices_ns=([station-a]="${tag}d1" [station-b]="${tag}d2")
 uplink=([station-a]=198.51.100.2 [station-b]=198.51.100.6)
-namespaces=("$controller" "${station_ns[@]}" "${devices_ns[@]}")
+nobody_ns="${tag}n"
+namespaces=("$controller" "${station_ns[@]}" "${devices_ns[@]}" "$nobody_ns")
 namespaces_down() {
   local ns pids
   for ns in "${namespaces[@]}"; do
@@ -123,6 +121,16 @@ for station in "${stations[@]}"; do
   done
   ip -n "$d" link set eth0 up
 done
+# station-c's link: up at both ends, but the far end holds no address, so the controller's
+# questions for 198.51.100.10 go unanswered.
+ip netns add "$nobody_ns"
+ip -n "$nobody_ns" link set lo up
+ip link add "${tag}u3" type veth peer name "${tag}v3"
+ip link set "${tag}u3" netns "$controller"
+ip link set "${tag}v3" netns "$nobody_ns"
+ip -n "$controller" addr add 198.51.100.9/30 dev "${tag}u3"
+ip -n "$controller" link set "${tag}u3" up
+ip -n "$nobody_ns" link set "${tag}v3" up
 
 # --- The stations' sshd --------------------------------------------------------------------------
 ssh_dir=$work/ssh
@@ -201,7 +209,7 @@ sims_stop() {
 }
 
 # --- The controller ----------------------------------------------------------------------------
-# station-c has no route from the controller: unreachable, it must fail alone.
+# station-c: an address nothing answers at. Unreachable, it must fail alone.
 cat >"$work/stations.yml" <<EOF
 stations:
   hosts:
@@ -214,7 +222,7 @@ stations:
       vexa_fleet_devices: $work/station-b/devices.csv
       vexa_fleet_work_dir: $work/station-b/files
     station-c:
-      ansible_host: 198.51.100.9
+      ansible_host: 198.51.100.10
       vexa_fleet_work_dir: $work/station-c/files
   vars:
     ansible_user: root
@@ -283,6 +291,10 @@ if ! PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin command -
 fi
 
 # --- (b) The first run ---------------------------------------------------------------------------
+# What ssh (and Ansible before it) says of a station it cannot reach, whether a route leads
+# there or not, and whether the connection failed at once or a shared connection broke.
+cannot_reach="No route to host|Network is unreachable|Connection timed out|Connection refused"
+cannot_reach+="|Data could not be sent to remote host|Broken pipe"
 # same_images STATION UNIT: the unit received the release's images, SHA-256 for SHA-256.
 sha() { sha256sum "$1" | cut -d ' ' -f 1; }
 same_images() {
@@ -305,7 +317,7 @@ check_run() {
   [[ $(recap station-a) == *" failed=0 "* && $(recap station-a) == *" unreachable=0 "* ]] ||
     fail "station-a: $(recap station-a)"
   [[ $(recap station-b) == *" failed=1 "* ]] || fail "station-b: $(recap station-b)"
-  # The third station has no route from the controller: it fails alone, saying so.
+  # Nothing answers at the third station's address: it fails alone, saying so.
   [[ $(recap station-c) == *" failed=1 "* ]] || fail "station-c: $(recap station-c)"
   for unit in a1 a2 a3; do same_images station-a "$unit"; done
   for unit in b1 b3; do same_images station-b "$unit"; done
@@ -322,7 +334,7 @@ print([row["reason"] for row in csv.DictReader(open(sys.argv[1])) if row["name"]
     fail "the summary does not name b2 with its reason"
   grep -qF "station-b: needs a visit: b2: $reason" "$work/$current.out" ||
     fail "the fleet's summary does not send anyone to station-b"
-  grep -q "station-c: needs a visit: stopped at The station answers: unreachable: .*unreachable" \
+  grep -qE "station-c: needs a visit: stopped at The station answers: unreachable: .*($cannot_reach)" \
     "$work/$current.out" ||
     fail "the fleet's summary does not send anyone to station-c"
   grep -qF "station-a: all 3 devices updated" "$work/$current.out" ||

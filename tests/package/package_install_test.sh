@@ -17,9 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/netns.sh"
 started=$SECONDS
 
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit "$SKIP"; }
-show() { for file in "$@"; do echo "--- $file"; cat "$file" 2>/dev/null || true; done; }
+FAIL_SHOW=()  # each failure shows what it needs itself
 
 if [[ $(id -u) -ne 0 ]]; then
   skip "installing a package needs root (CI runs as root)"
@@ -126,15 +124,7 @@ head -c 3000 /dev/urandom >"$user/VEXAchan_pkg.bin"
 head -c 120000 /dev/urandom >"$user/VEXAmain_pkg.bin"
 chmod 644 "$user"/*.bin
 
-start_sim() {
-  rm -rf "$work/out"
-  mkdir "$work/out"
-  ip netns exec "$DEVICE_NS" /usr/bin/vexa-sim --device-ip 192.168.1.200 --mac "$mac" \
-    --out "$work/out" 2>"$work/sim.log" &
-  sim=$!
-  wait_for_line "$work/sim.log" "ready"
-}
-stop_sim() { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
+vexa_sim=/usr/bin/vexa-sim  # the installed one, for start_sim
 # Runs a vexa-update-cli as nobody from the scratch folder; sets status.
 program_as_nobody() {
   status=0
@@ -151,9 +141,9 @@ if [[ $capable -eq 1 ]]; then
   [[ $status -eq 0 ]] ||
     { show "$work/events.json" "$work/cli.log" "$work/sim.log"; fail "program exited $status"; }
   for board in 1 2 3 4; do
-    cmp "$user/VEXAchan_pkg.bin" "$work/out/channel$board.bin" || fail "channel board $board"
+    cmp "$user/VEXAchan_pkg.bin" "$work/received/channel$board.bin" || fail "channel board $board"
   done
-  cmp "$user/VEXAmain_pkg.bin" "$work/out/main.bin" || fail "main board"
+  cmp "$user/VEXAmain_pkg.bin" "$work/received/main.bin" || fail "main board"
   tail -n 1 "$work/events.json" | grep -q '"event":"result".*"ok":true' ||
     { show "$work/events.json"; fail "no successful result"; }
   stop_sim
@@ -168,7 +158,7 @@ if [[ $capable -eq 1 ]]; then
     { show "$work/events.json" "$work/cli.log"; fail "expected exit 1, got $status"; }
   grep -q 'CAP_NET_BIND_SERVICE' "$work/events.json" "$work/cli.log" ||
     { show "$work/events.json" "$work/cli.log"; fail "the refusal names no CAP_NET_BIND_SERVICE"; }
-  [[ ! -e $work/out/main.bin ]] || fail "the main board was served without the capability"
+  [[ ! -e $work/received/main.bin ]] || fail "the main board was served without the capability"
   stop_sim
 fi
 

@@ -28,9 +28,6 @@ at_exit "wine_stop '$device_prefix'"
 
 head -c 6000 /dev/urandom >"$work/VEXAchan_Prüfstand.bin"
 head -c 250000 /dev/urandom >"$work/VEXAmain_Größe.bin"
-mkdir "$work/received"
-
-fail() { echo "FAIL: $*"; for f in "$work"/*.log "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 # The five images the device received, each equal to its source.
 same_images() {
@@ -40,10 +37,7 @@ same_images() {
   cmp "$work/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "main board"
 }
 
-ip netns exec "$DEVICE_NS" "$linux_bin/vexa-sim" --device-ip 192.168.1.200 \
-  --mac 12-34-56-78-9A-BC --out "$work/received" 2>"$work/sim.log" &
-sim=$!
-wait_for_line "$work/sim.log" "ready"
+vexa_sim=$linux_bin/vexa-sim start_sim
 
 status=0
 (cd "$work" && WINEPREFIX=$prefix timeout 600 ip netns exec "$HOST_NS" "$WINE64" \
@@ -57,8 +51,7 @@ tr -d '\r' <"$work/cli.out" >"$work/cli.txt"
 grep -qx "Program: Code Download Successful" "$work/cli.txt" || fail "no closing box"
 grep -qx "program: all five boards programmed" "$work/cli.txt" || fail "no result"
 [[ ! -s "$work/cli.log" ]] || fail "diagnostics shown without -v"
-kill "$sim"
-wait "$sim" || true
+stop_sim
 
 rm -rf "$work/received"
 mkdir "$work/received"
