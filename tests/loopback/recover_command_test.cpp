@@ -20,7 +20,7 @@
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
-namespace vexa::commands {
+namespace vexa::commands::recover_command_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -170,4 +170,4 @@ TEST(RecoverCommand, AnImageThatCannotBeReadStopsTheRunBeforeAnythingIsSent) {
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::recover_command_test
