@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "netboot/bootp.h"
+#include "tests/support/boot_datagrams.h"
 
-namespace vexa::netboot {
+namespace vexa::netboot::boot_loader_census_test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -19,15 +20,7 @@ constexpr int local_interface = 3;
 constexpr MacAddress first_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};
 constexpr MacAddress second_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x02};
 
-std::vector<std::uint8_t> request(const MacAddress& mac, std::string_view sname) {
-  std::vector<std::uint8_t> bytes(bootp::message_size, 0);
-  bytes[bootp::op] = bootp::boot_request;
-  bytes[bootp::htype] = bootp::ethernet;
-  bytes[bootp::hlen] = bootp::ethernet_address_length;
-  std::copy(mac.begin(), mac.end(), bytes.begin() + bootp::chaddr);
-  std::copy(sname.begin(), sname.end(), bytes.begin() + bootp::sname);
-  return bytes;
-}
+using testing::bootp_request;
 
 BootTime at(long ms) {
   return BootTime{} + milliseconds(ms);
@@ -42,13 +35,13 @@ TEST(BootLoaderCensus, CountsEachBootLoaderUnderItsMacAndPassesOverTheRest) {
     bool first = false;  // expected: its first request
   };
   const std::vector<Arrival> arrivals{
-      {100, request(first_mac, "stellaris"), BootSocket::bootp, local_interface, true},
-      {200, request(second_mac, "pxe")},                         // a network boot of a PC
-      {300, request(second_mac, "TiVa"), BootSocket::bootp, 7},  // another network
-      {400, request(second_mac, "tiva"), BootSocket::tftp_listen},
-      {3100, request(first_mac, "stellaris")},
-      {3200, request(second_mac, "TiVa"), BootSocket::bootp, local_interface, true},
-      {6100, request(first_mac, "stellaris")},
+      {100, bootp_request(first_mac, "stellaris"), BootSocket::bootp, local_interface, true},
+      {200, bootp_request(second_mac, "pxe")},                         // a network boot of a PC
+      {300, bootp_request(second_mac, "TiVa"), BootSocket::bootp, 7},  // another network
+      {400, bootp_request(second_mac, "tiva"), BootSocket::tftp_listen},
+      {3100, bootp_request(first_mac, "stellaris")},
+      {3200, bootp_request(second_mac, "TiVa"), BootSocket::bootp, local_interface, true},
+      {6100, bootp_request(first_mac, "stellaris")},
   };
   BootLoaderCensus census(local_interface);
   const Endpoint from{Ipv4Address::any(), bootp::client_port};
@@ -74,7 +67,7 @@ TEST(BootLoaderCensus, CountsEachBootLoaderUnderItsMacAndPassesOverTheRest) {
 
 TEST(BootLoaderCensus, AShortRequestIsJudgedAsIfZerosFollowedIt) {
   BootLoaderCensus census(local_interface);
-  std::vector<std::uint8_t> bytes = request(first_mac, "stellaris");
+  std::vector<std::uint8_t> bytes = bootp_request(first_mac, "stellaris");
   bytes.resize(bootp::sname + 9);  // the name's terminating zero is cut off
   EXPECT_TRUE(census.on_datagram({BootSocket::bootp, {}, bytes, local_interface}, at(0)));
   bytes.resize(bootp::chaddr + 2);  // no name at all
@@ -83,4 +76,4 @@ TEST(BootLoaderCensus, AShortRequestIsJudgedAsIfZerosFollowedIt) {
 }
 
 }  // namespace
-}  // namespace vexa::netboot
+}  // namespace vexa::netboot::boot_loader_census_test

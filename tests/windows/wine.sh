@@ -12,16 +12,27 @@ wine_require() {
   fi
 }
 
-# wine_prefix_ready DIR: DIR made a Wine prefix, once (6-10 s); later calls find it made.
+# wine_prefix_ready DIR: DIR made a Wine prefix, once (6-10 s); later calls find it made. A set-up
+# that ends early leaves a prefix with its registry but without the system's DLLs, where every
+# program then fails to load kernel32.dll: such a prefix is made again, once.
 wine_prefix_ready() {
-  local prefix=$1
+  local prefix=$1 attempt
   [[ -f $prefix/system.reg && -f $prefix/.vexa-ready ]] && return 0
-  rm -rf "$prefix"
-  WINEPREFIX=$prefix timeout 300 "$WINE64" wineboot --init >/dev/null 2>&1 || true
-  # Its server ends a few seconds after the set-up's last program.
-  WINEPREFIX=$prefix timeout 120 "$WINESERVER" -w || true
-  [[ -f $prefix/system.reg ]] || { echo "Wine could not make a prefix in $prefix"; return 1; }
-  touch "$prefix/.vexa-ready"
+  for attempt in 1 2; do
+    wine_stop "$prefix"
+    rm -rf "$prefix"
+    WINEPREFIX=$prefix timeout 300 "$WINE64" wineboot --init >"${prefix}.log" 2>&1 || true
+    # Its server ends a few seconds after the set-up's last program.
+    WINEPREFIX=$prefix timeout 120 "$WINESERVER" -w || true
+    if [[ -f $prefix/system.reg && -f $prefix/drive_c/windows/system32/kernel32.dll ]]; then
+      touch "$prefix/.vexa-ready"
+      return 0
+    fi
+    echo "Wine's set-up of $prefix ended unfinished (attempt $attempt):"
+    tail -n 5 "${prefix}.log"
+  done
+  echo "Wine could not make a prefix in $prefix"
+  return 1
 }
 
 # The server of prefix $1 and every Windows program of it, ended.
