@@ -18,8 +18,9 @@ WERROR     ?= ON
 
 all: build
 
+# SKIP_DEPS=1 leaves the packages alone: `make check` installs some of them while it builds.
 deps:
-	@bash scripts/install-deps.sh
+	@[ -n "$(SKIP_DEPS)" ] || bash scripts/install-deps.sh
 
 # Everything: the programs, the dialog, the tests, the benchmarks and the installable files. The
 # parts are named, since a build folder that `make demo` configured leaves them off.
@@ -95,11 +96,11 @@ windows-dist: windows
 
 # Every test: the format check first, so a format slip fails in a second and before any build;
 # then the normal build's suite, the whole suite again under the address and undefined-behaviour
-# sanitizers, a short run of each fuzz target, and the Windows build's tests under Wine. The rest
-# is a second make started once the format check has passed, so that even `make -j check` keeps
-# that order.
+# sanitizers, a short run of each fuzz target, and the Windows build's tests under Wine, each
+# suite running while the next builds compile beside it (scripts/check.sh). That script starts
+# once the format check has passed, so that even `make -j check` keeps that order.
 check: format-check
-	$(MAKE) test test-asan fuzz-smoke test-windows
+	MAKE="$(MAKE)" bash scripts/check.sh $(BUILD)/check-logs
 
 # The Debian packages of the build (vexa-update, and vexa-sim for the simulator) in dist/.
 package: build

@@ -15,7 +15,7 @@ constexpr std::string_view browse = "Browse (bin file)";
 constexpr std::string_view not_found = "NOT FOUND";
 
 // Template order is tab order.
-constexpr auto controls = std::to_array<ControlTemplate>({
+constexpr auto main_controls = std::to_array<ControlTemplate>({
     {1024, K::edit, "", 77, 19, 69, 14, true, true},
     {1041, K::ip_address, "", 77, 38, 96, 12, true, true},
     {1040, K::ip_address, "", 77, 56, 96, 12, true, true},
@@ -50,7 +50,7 @@ constexpr auto controls = std::to_array<ControlTemplate>({
     {1053, K::label_left, not_found, 194, 193, 85, 8, true, false},
 });
 
-constexpr DialogTemplate main_dialog{texts::dialog_caption, 385, 224, controls};
+constexpr DialogTemplate main_dialog{texts::dialog_caption, 385, 224, main_controls};
 
 }  // namespace
 

@@ -1,5 +1,4 @@
 #include "cli/command_output.h"
-#include "platform/console.h"
 
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "cli/signals.h"
+#include "cli/terminal_width.h"
 
 namespace vexa::cli {
 namespace {
@@ -22,11 +22,6 @@ std::FILE* open_log(const std::string& path, std::string& error) {
     error = "--log " + path + ": cannot be written: " + std::generic_category().message(errno);
   }
   return file;
-}
-
-bool dumb_terminal() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
 }
 
 // The events go to the screen's sink and to the log file's; diagnostics reach the screen only
@@ -82,7 +77,7 @@ class FanOutSink final : public EventSink {
 
 std::unique_ptr<EventSink> screen_sink(const CommonOptions& options) {
   if (options.json) return make_json_sink(stdout, stderr);
-  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal() && enable_console_sequences(STDOUT_FILENO)) {
+  if (stdout_takes_drawing()) {
     return make_terminal_sink(stdout, stderr, STDOUT_FILENO);
   }
   return make_plain_sink(stdout, stderr);

@@ -1,5 +1,4 @@
 #include "cli/fleet_view.h"
-#include "platform/console.h"
 
 #include <unistd.h>
 
@@ -19,11 +18,6 @@ namespace {
 
 // Progress moves with every acknowledged block; the live lines are redrawn at most this often.
 constexpr std::chrono::milliseconds redraw_interval{100};
-
-bool dumb_terminal() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
-}
 
 std::string seconds_text(std::chrono::system_clock::duration duration) {
   const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() / 100;
@@ -68,8 +62,7 @@ std::vector<std::string> live_lines(const std::vector<LiveUnit>& units, std::siz
 
 FleetScreen fleet_screen(const CommonOptions& options) {
   if (options.json) return FleetScreen::json;
-  if (isatty(STDOUT_FILENO) == 1 && !dumb_terminal() && enable_console_sequences(STDOUT_FILENO))
-    return FleetScreen::terminal;
+  if (stdout_takes_drawing()) return FleetScreen::terminal;
   return FleetScreen::plain;
 }
 

@@ -7,7 +7,12 @@
 #include <sys/ioctl.h>
 #endif
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string_view>
+
+#include "platform/console.h"
 
 namespace vexa::cli {
 
@@ -66,6 +71,12 @@ std::size_t terminal_height(int fd) {
   if (const std::size_t rows = asked_size(fd).rows) return rows;
   if (const std::size_t rows = size_from_environment("LINES")) return rows;
   return fallback_rows;
+}
+
+bool stdout_takes_drawing() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+  return isatty(STDOUT_FILENO) == 1 && !dumb && enable_console_sequences(STDOUT_FILENO);
 }
 
 }  // namespace vexa::cli

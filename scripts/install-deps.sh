@@ -2,8 +2,9 @@
 # Installs every Debian package the build, the tests and the demo need, and nothing when all are
 # already there. Runs as root, or through sudo when it is available. With arguments, only those
 # packages of the list (`make format-check` asks for clang-format alone); with --demo, only what
-# `make demo` needs to build and run the command line and the simulator.
-# Usage: install-deps.sh [--demo | PACKAGE...]
+# `make demo` needs to build and run the command line and the simulator; with --build, only what
+# `make build` needs to compile everything (`make check` installs the rest while it compiles).
+# Usage: install-deps.sh [--demo | --build | PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -58,9 +59,16 @@ packages=(
 # JSON library the core reads the firewall's rules with), and ip for its network namespaces.
 demo_packages=(build-essential cmake ninja-build ccache libcli11-dev nlohmann-json3-dev iproute2)
 
-if [[ "${1:-}" == --demo ]]; then
-  set -- "${demo_packages[@]}"
-fi
+# The normal build with the dialog, the tests, the benchmarks and the installable files: the
+# demo's, Qt (with its SVG module and moc), GoogleTest, and the tools that make the man pages and
+# the icons.
+build_packages=("${demo_packages[@]}" qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev
+  qt6-svg-dev librsvg2-bin help2man)
+
+case "${1:-}" in
+  --demo) set -- "${demo_packages[@]}" ;;
+  --build) set -- "${build_packages[@]}" ;;
+esac
 if [[ $# -gt 0 ]]; then
   for p in "$@"; do
     [[ " ${packages[*]} " == *" $p "* ]] ||

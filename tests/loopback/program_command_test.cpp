@@ -17,7 +17,7 @@
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
-namespace vexa::commands {
+namespace vexa::commands::program_command_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -240,4 +240,4 @@ TEST(ProgramCommand, AStopRequestDuringAPauseEndsTheRunBeforeTheNextBoard) {
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::program_command_test

@@ -21,7 +21,7 @@
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
-namespace vexa::commands {
+namespace vexa::commands::recover_command_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -189,4 +189,4 @@ TEST(RecoverCommand, AnImageThatCannotBeServedStopsTheRunBeforeAnythingIsSent) {
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::recover_command_test

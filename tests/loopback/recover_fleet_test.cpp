@@ -16,7 +16,7 @@
 #include "tests/support/temp_image.h"
 #include "tests/support/test_network.h"
 
-namespace vexa::commands {
+namespace vexa::commands::recover_fleet_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -114,4 +114,4 @@ TEST(RecoverFleet, AUnitWhoseImageIsEmptyFailsBeforeItsBoardIsTriggered) {
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::recover_fleet_test

@@ -14,8 +14,9 @@
 
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
+#include "tests/support/boot_datagrams.h"
 
-namespace vexa::netboot {
+namespace vexa::netboot::boot_sessions_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,23 +26,9 @@ constexpr Ipv4Address stranger{192, 168, 1, 99};
 constexpr int interface_index = 3;
 const BootTime t0 = BootTime{} + 1h;
 
-std::vector<std::uint8_t> bootp_request(const MacAddress& mac) {
-  std::vector<std::uint8_t> request(bootp::message_size, 0);
-  request[bootp::op] = bootp::boot_request;
-  request[bootp::htype] = bootp::ethernet;
-  request[bootp::hlen] = bootp::ethernet_address_length;
-  std::copy(mac.begin(), mac.end(), request.begin() + bootp::chaddr);
-  const std::string_view sname = "stellaris";
-  std::copy(sname.begin(), sname.end(), request.begin() + bootp::sname);
-  return request;
-}
-
-const std::vector<std::uint8_t> read_request{0,   1,   'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e', '.',
-                                             'b', 'i', 'n', 0,   'o', 'c', 't', 'e', 't', 0};
-
-std::vector<std::uint8_t> ack(std::uint32_t block) {
-  return {0, 4, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
-}
+using testing::bootp_request;
+using testing::tftp_ack;
+using testing::tftp_read_request;
 
 std::vector<std::uint8_t> image_of(std::size_t size, std::uint8_t seed) {
   std::vector<std::uint8_t> image(size);
@@ -146,7 +133,7 @@ class Network {
         // A broadcast: every board hears it and takes only the reply to its own MAC.
         if (std::equal(board.mac.begin(), board.mac.end(), bytes.begin() + bootp::chaddr) &&
             !board.silent_after_bootp) {
-          to_engine(BootSocket::tftp_listen, {board.address, board.port}, read_request, at);
+          to_engine(BootSocket::tftp_listen, {board.address, board.port}, tftp_read_request, at);
           delivered = true;
         }
       } else if (send.socket == BootSocket::data && send.to.address == board.address) {
@@ -173,7 +160,7 @@ class Network {
       board.drop_ack_block = 0;
       return;
     }
-    to_engine(BootSocket::data, {board.address, board.port}, ack(block), at, board.session);
+    to_engine(BootSocket::data, {board.address, board.port}, tftp_ack(block), at, board.session);
   }
 
   BootSessions sessions_;
@@ -206,8 +193,8 @@ TEST(BootSessions, InterleavedBoardsWithLossAndStrangersEachGetTheirOwnImage) {
   // request and an ACK from an address that is no board's, and a write request.
   network.to_engine(BootSocket::bootp, {Ipv4Address::any(), 68}, bootp_request({2, 0, 0, 0, 0, 9}),
                     t0 + 1ms);
-  network.to_engine(BootSocket::tftp_listen, {stranger, 3000}, read_request, t0 + 4ms);
-  network.to_engine(BootSocket::data, {stranger, 3000}, ack(1), t0 + 5ms, SessionId{11});
+  network.to_engine(BootSocket::tftp_listen, {stranger, 3000}, tftp_read_request, t0 + 4ms);
+  network.to_engine(BootSocket::data, {stranger, 3000}, tftp_ack(1), t0 + 5ms, SessionId{11});
   network.to_engine(BootSocket::tftp_listen, {stranger, 3001}, {0, 2, 'x', 0, 'o', 0}, t0 + 6ms);
 
   network.run(t0 + 60s);
@@ -268,9 +255,13 @@ TEST(BootSessions, RoutingRefusesClashesAndAnswersNoUnknownBoard) {
   const std::vector<Case> cases{
       {"BOOTP for another MAC", BootSocket::bootp, {}, bootp_request({2, 0, 0, 0, 0, 8}), false},
       {"BOOTP cut before chaddr", BootSocket::bootp, {}, {1, 1, 6}, false},
-      {"read request from no board", BootSocket::tftp_listen, {stranger, 1}, read_request, false},
+      {"read request from no board",
+       BootSocket::tftp_listen,
+       {stranger, 1},
+       tftp_read_request,
+       false},
       {"write request from no board", BootSocket::tftp_listen, {stranger, 1}, {0, 2, 0}, true},
-      {"ACK on no board's socket", BootSocket::data, {a.address, a.port}, ack(1), false},
+      {"ACK on no board's socket", BootSocket::data, {a.address, a.port}, tftp_ack(1), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -343,4 +334,4 @@ TEST(BootSessions, ABoardWaitingKeepsTheFirstBootLoaderOfAnotherMac) {
 }
 
 }  // namespace
-}  // namespace vexa::netboot
+}  // namespace vexa::netboot::boot_sessions_test

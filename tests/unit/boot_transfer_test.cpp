@@ -10,8 +10,9 @@
 
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
+#include "tests/support/boot_datagrams.h"
 
-namespace vexa::netboot {
+namespace vexa::netboot::boot_transfer_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,23 +24,9 @@ constexpr Ipv4Address device{192, 168, 1, 200};
 constexpr int device_interface = 3;
 const Endpoint board{device, 2001};  // the boot loader's TFTP port
 
-std::vector<std::uint8_t> bootp_request(const MacAddress& mac = board_mac,
-                                        std::string_view sname = "stellaris") {
-  std::vector<std::uint8_t> request(bootp::message_size, 0);
-  request[bootp::op] = bootp::boot_request;
-  request[bootp::htype] = bootp::ethernet;
-  request[bootp::hlen] = bootp::ethernet_address_length;
-  std::copy(mac.begin(), mac.end(), request.begin() + bootp::chaddr);
-  std::copy(sname.begin(), sname.end(), request.begin() + bootp::sname);
-  return request;
-}
-
-const std::vector<std::uint8_t> read_request{0,   1,   'f', 'i', 'r', 'm', 'w', 'a', 'r', 'e', '.',
-                                             'b', 'i', 'n', 0,   'o', 'c', 't', 'e', 't', 0};
-
-std::vector<std::uint8_t> ack(std::uint16_t block) {
-  return {0, 4, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
-}
+using testing::bootp_request;
+using testing::tftp_ack;
+using testing::tftp_read_request;
 
 // What one step did, in a line that a table can name: "trigger", "bootp-reply", "error->ip:port",
 // "data N", "new-socket", "progress N", "result N", or "" for nothing.
@@ -97,11 +84,11 @@ class Engine {
     return last_ = describe(step);
   }
   std::string bootp(long ms) {
-    return datagram(ms, BootSocket::bootp, bootp_request(), {Ipv4Address::any(), 68});
+    return datagram(ms, BootSocket::bootp, bootp_request(board_mac), {Ipv4Address::any(), 68});
   }
-  std::string rrq(long ms) { return datagram(ms, BootSocket::tftp_listen, read_request); }
+  std::string rrq(long ms) { return datagram(ms, BootSocket::tftp_listen, tftp_read_request); }
   std::string ack_of(long ms, std::uint16_t block) {
-    return datagram(ms, BootSocket::data, ack(block));
+    return datagram(ms, BootSocket::data, tftp_ack(block));
   }
   // Calls the engine whenever its deadline falls within (from, to], as the server's loop does.
   std::vector<std::string> run_until(long to) {
@@ -146,10 +133,10 @@ TEST(BootTransfer, DatagramsThatAreNotTheBootLoaderNeverPostponeTheGiveUp) {
   Engine engine;
   EXPECT_EQ(engine.datagram(100, BootSocket::bootp, bootp_request({1, 2, 3, 4, 5, 6})), "");
   EXPECT_EQ(engine.datagram(200, BootSocket::bootp, bootp_request(board_mac, "pxe")), "");
-  EXPECT_EQ(engine.datagram(300, BootSocket::bootp, bootp_request(), {Ipv4Address::any(), 68},
-                            device_interface + 1),
+  EXPECT_EQ(engine.datagram(300, BootSocket::bootp, bootp_request(board_mac),
+                            {Ipv4Address::any(), 68}, device_interface + 1),
             "");
-  EXPECT_EQ(engine.datagram(400, BootSocket::tftp_listen, read_request, {local, 4000}), "");
+  EXPECT_EQ(engine.datagram(400, BootSocket::tftp_listen, tftp_read_request, {local, 4000}), "");
   EXPECT_EQ(engine.run_until(10000), std::vector<std::string>{"500: trigger result 5"});
 }
 
@@ -238,8 +225,8 @@ TEST(BootTransfer, ABlockIsSentAgainOneSecondAfterItsLastSendingAndNotBefore) {
   // Chatter every 200 ms: foreign BOOTP, a stranger's ACK, an ACK from another port, a repeated
   // ACK of block 1, an ACK of a block not yet sent. None of it is the ACK of block 2.
   EXPECT_EQ(engine.datagram(350, BootSocket::bootp, bootp_request({9, 9, 9, 9, 9, 9})), "");
-  EXPECT_EQ(engine.datagram(550, BootSocket::data, ack(2), {local, 2001}), "");
-  EXPECT_EQ(engine.datagram(750, BootSocket::data, ack(2), {device, 2002}), "");
+  EXPECT_EQ(engine.datagram(550, BootSocket::data, tftp_ack(2), {local, 2001}), "");
+  EXPECT_EQ(engine.datagram(750, BootSocket::data, tftp_ack(2), {device, 2002}), "");
   EXPECT_EQ(engine.ack_of(950, 1), "");
   EXPECT_EQ(engine.ack_of(1000, 3), "");
   EXPECT_EQ(describe(engine.transfer().on_deadline(Engine::at(1149))), "");
@@ -290,7 +277,7 @@ TEST(BootTransfer, ReadRequestsAreServedToTheDeviceAloneAndRestartTheTransfer) {
   Engine engine;
   engine.bootp(0);
   const Endpoint stranger{{192, 168, 1, 77}, 3000};
-  EXPECT_EQ(engine.datagram(10, BootSocket::tftp_listen, read_request, stranger), "");
+  EXPECT_EQ(engine.datagram(10, BootSocket::tftp_listen, tftp_read_request, stranger), "");
   EXPECT_FALSE(engine.transfer().transferring());
   engine.serve_blocks(20, 5);
   EXPECT_EQ(engine.transfer().block(), 6u);
@@ -303,7 +290,7 @@ TEST(BootTransfer, AnythingButAReadRequestOnPort69DrawsTheErrorPacketAndChangesN
   engine.bootp(0);
   engine.serve_blocks(10, 3);
   const Endpoint sender{{192, 168, 1, 77}, 3000};
-  const std::vector<std::vector<std::uint8_t>> datagrams = {{0, 2, 'x', 0}, ack(4), {}, {0}};
+  const std::vector<std::vector<std::uint8_t>> datagrams = {{0, 2, 'x', 0}, tftp_ack(4), {}, {0}};
   for (const auto& datagram : datagrams) {
     EXPECT_EQ(engine.datagram(20, BootSocket::tftp_listen, datagram, sender),
               "error->192.168.1.77:3000");
@@ -366,4 +353,4 @@ TEST(BootTransfer, AReadRequestWithoutADataSocketLeavesNoTransferToResend) {
 }
 
 }  // namespace
-}  // namespace vexa::netboot
+}  // namespace vexa::netboot::boot_transfer_test
