@@ -18,7 +18,7 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
       result.warnings.push_back(commands::check_text(found));
   }
   if (!preflight.passed()) {
-    result.refusal = commands::box_text("Error", preflight.failure_text) +
+    result.refusal = commands::box_text(preflight.failure_caption, preflight.failure_text) +
                      "\nfleet: stopped before any device was touched";
     return result;
   }

@@ -113,6 +113,9 @@ UnitReport FleetRun::update(std::size_t unit) {
   } else if (!main.image || !channel.image) {
     report.outcome = UnitOutcome::failed;
     report.reason = !main.image ? main.detail : channel.detail;
+  } else if (main.image->bytes.empty()) {
+    report.outcome = UnitOutcome::failed;
+    report.reason = empty_main_image_reason(device.main_image);
   } else if (channel.image->bytes.empty()) {
     report.outcome = UnitOutcome::failed;
     report.reason = empty_channel_image_reason(device.channel_image);

@@ -15,9 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view caption = "File Selection";
+constexpr std::string_view caption = file_selection_caption;
 constexpr std::string_view not_found_text = "ERR_PCH00 : File Not Found";
-constexpr std::string_view too_short_text = "Error Code 0x00 : Wrong file uploaded!";
 constexpr std::string_view unknown_failure_text =
     "Error Code 0x00 : Unknown Error in File Operations";
 
@@ -128,7 +127,7 @@ ImageChoice choose_image(ImageKind kind, const std::optional<fs::path>& chosen, 
       return {ChoiceOutcome::not_found, error};
     }
     if (kind == ImageKind::main && *length < minimum_main_image_size) {
-      events.box({caption, too_short_text, MessageIcon::none});
+      events.box({caption, main_image_too_short_text, MessageIcon::none});
       return {ChoiceOutcome::too_short, {}};
     }
     set_image(kind, *chosen, path_text(*chosen), paths, events);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "display/command_events.h"
@@ -20,6 +21,12 @@ struct ImagePaths {
 
 // A main image picked by hand must hold at least this many bytes; a channel image has no rule.
 inline constexpr std::uint64_t minimum_main_image_size = 100000;
+
+// The box a main image picked too short draws (no icon); the pre-flight shows it, with its
+// reason, for an empty main image that no Browse check saw (one found by the start-up scan).
+inline constexpr std::string_view file_selection_caption = "File Selection";
+inline constexpr std::string_view main_image_too_short_text =
+    "Error Code 0x00 : Wrong file uploaded!";
 
 inline constexpr std::string_view main_image_prefix = "VEXAmain";
 inline constexpr std::string_view channel_image_prefix = "VEXAchan";

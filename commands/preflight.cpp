@@ -2,6 +2,7 @@
 
 #include "commands/boot_box_texts.h"
 #include "commands/firewall_check.h"
+#include "commands/image_selection.h"
 #include "platform/host_addresses.h"
 
 namespace vexa::commands {
@@ -34,22 +35,41 @@ std::string_view main_image_box(SnapshotFailure failure) {
   return file_not_found;
 }
 
-Check check_main_image(const std::filesystem::path& path, std::string& failure,
-                       std::shared_ptr<const ImageSnapshot>& snapshot) {
+// The main image is read here for the run. An empty one is refused with the box Browse shows for
+// a main image too short: an image found by the start-up scan was never measured, and served it
+// would leave the main board with no firmware under "Code Download Successful". One that holds
+// something but less than a picked image must is served, with a warning.
+Check check_main_image(const std::filesystem::path& path, Preflight& result) {
+  const char* const fix = "choose a readable VEXAmain*.bin image";
   if (path.empty()) {
     const std::string reason = "no main image was chosen";
-    failure = with_reason(file_not_found, reason);
-    return {"main image", Verdict::fail, reason, "choose a readable VEXAmain*.bin image"};
+    result.failure_text = with_reason(file_not_found, reason);
+    return {"main image", Verdict::fail, reason, fix};
   }
   SnapshotOutcome taken = take_snapshot(path);
   if (!taken.image) {
-    failure = with_reason(main_image_box(taken.failure), taken.detail);
+    result.failure_text = with_reason(main_image_box(taken.failure), taken.detail);
     return {"main image", Verdict::fail, taken.detail,
-            taken.failure == SnapshotFailure::too_big ? "choose an image under 4 GiB"
-                                                      : "choose a readable VEXAmain*.bin image"};
+            taken.failure == SnapshotFailure::too_big ? "choose an image under 4 GiB" : fix};
   }
-  snapshot = std::move(taken.image);
-  return {"main image", Verdict::ok, describe(snapshot->identity()), ""};
+  const std::size_t size = taken.image->bytes.size();
+  if (size == 0) {
+    const std::string reason = empty_main_image_reason(path);
+    result.failure_caption = file_selection_caption;
+    result.failure_icon = MessageIcon::none;
+    result.failure_text = with_reason(main_image_too_short_text, reason);
+    return {"main image", Verdict::fail, reason, "choose the main board's VEXAmain*.bin image"};
+  }
+  result.main_snapshot = std::move(taken.image);
+  if (size < minimum_main_image_size) {
+    return {"main image", Verdict::warn,
+            path.string() + ", " + std::to_string(size) + " bytes, under " +
+                std::to_string(minimum_main_image_size),
+            "check that it is the main board's image: one picked with Browse or --main must hold "
+            "at least " +
+                std::to_string(minimum_main_image_size) + " bytes"};
+  }
+  return {"main image", Verdict::ok, describe(result.main_snapshot->identity()), ""};
 }
 
 // An unreadable channel image fails each channel board on its own and leaves the main board to
@@ -93,8 +113,9 @@ std::string_view verdict_name(Verdict verdict) {
 
 Preflight run_preflight(const PreflightRequest& request) {
   Preflight result;
-  std::string failure;
-  result.checks.push_back(check_main_image(request.main_image, failure, result.main_snapshot));
+  // The first failed check's box; later failures only add their check lines.
+  std::string& failure = result.failure_text;
+  result.checks.push_back(check_main_image(request.main_image, result));
   if (request.channel_image) {
     result.checks.push_back(
         check_channel_image(*request.channel_image, failure, result.channel_snapshot));
@@ -148,7 +169,6 @@ Preflight run_preflight(const PreflightRequest& request) {
                           "this host's firewall drops the boot: " + result.checks.back().detail);
   }
 
-  result.failure_text = failure;
   // Nothing may be held for a run that will not happen.
   if (!result.passed()) {
     result.boot_sockets.reset();
@@ -158,13 +178,18 @@ Preflight run_preflight(const PreflightRequest& request) {
   return result;
 }
 
+std::string empty_main_image_reason(const std::filesystem::path& path) {
+  return path.string() + " holds 0 bytes: the main board would be left with no firmware";
+}
+
 std::string empty_channel_image_reason(const std::filesystem::path& path) {
   return path.string() + " holds 0 bytes: the channel boards would be left with no firmware";
 }
 
 void show_preflight_failure(const Preflight& preflight, CommandEvents& events) {
   if (preflight.passed()) return;
-  events.box({"Error", preflight.failure_text, MessageIcon::error, MessageOwner::none});
+  events.box({preflight.failure_caption, preflight.failure_text, preflight.failure_icon,
+              MessageOwner::none});
 }
 
 }  // namespace vexa::commands

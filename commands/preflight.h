@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/command_events.h"
@@ -59,14 +60,18 @@ struct Preflight {
   std::shared_ptr<const ImageSnapshot> main_snapshot;
   std::shared_ptr<const ImageSnapshot> channel_snapshot;
   // When a check failed: the box the later failure would have shown (caption "Error"), its text
-  // followed by the reason.
+  // followed by the reason. An empty main image shows the box Browse shows for a main image too
+  // short (caption "File Selection", no icon).
+  std::string_view failure_caption = "Error";
+  MessageIcon failure_icon = MessageIcon::error;
   std::string failure_text;
   bool passed() const { return failure_text.empty(); }
 };
 
 Preflight run_preflight(const PreflightRequest& request);
 
-// Why an empty channel image is refused, in plain words naming the file.
+// Why an empty main or channel image is refused, in plain words naming the file.
+std::string empty_main_image_reason(const std::filesystem::path& path);
 std::string empty_channel_image_reason(const std::filesystem::path& path);
 
 // Shows the failure box of a pre-flight that did not pass; nothing when it passed.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "commands/locked_fleet_observer.h"
+#include "commands/preflight.h"
 #include "commands/run_reason.h"
 #include "commands/unit_pool.h"
 #include "netboot/shared_boot_server.h"
@@ -55,6 +56,9 @@ class RecoverFleetRun {
     } else if (!image.image) {
       report.outcome = UnitOutcome::failed;
       report.reason = image.detail;
+    } else if (image.image->bytes.empty()) {
+      report.outcome = UnitOutcome::failed;
+      report.reason = empty_main_image_reason(device.main_image);
     } else {
       observer_.unit_started(unit);
       observer_.unit_phase(unit, "Waiting for the MAIN BOARD's boot loader...");

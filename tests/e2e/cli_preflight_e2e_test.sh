@@ -3,8 +3,9 @@
 # across two network namespaces, a run without the privilege for port 67, a run whose local
 # address no interface holds and a run whose port 67 another program holds are each refused
 # with the boot server's box and the reason, exit 1, and the simulator sees not one frame on
-# its command link nor a trigger. A device outside the local network is only a warning: the
-# run goes on to look for it.
+# its command link nor a trigger. So is an empty VEXAmain.bin that the scan of the working folder
+# finds, by `program` and by `recover`, with the box Browse shows for it and the file named. A
+# device outside the local network is only a warning: the run goes on to look for it.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -51,6 +52,26 @@ refused root 192.168.1.7 "no interface of this host holds the address 192.168.1.
 kill "$holder"
 wait "$holder" || true
 refused nobody 192.168.1.1 "UDP port 67 (BOOTP) needs root or CAP_NET_BIND_SERVICE"
+
+# An empty main image found by the scan: refused as Browse would refuse it, the device untouched.
+mkdir "$work/empty-main"
+: >"$work/empty-main/VEXAmain.bin"
+cp "$work/VEXAchan.bin" "$work/empty-main/"
+for command in program recover; do
+  status=0
+  (cd "$work/empty-main" && in_host "$cli" "$command" --mac 12:34:56:78:9A:BC) \
+    >"$work/empty-$command.out" 2>"$work/empty-$command.log" || status=$?
+  [[ $status -eq 1 ]] || fail "empty main image, $command: exit $status, not 1"
+  grep -qx "File Selection: Error Code 0x00 : Wrong file uploaded!" "$work/empty-$command.out" ||
+    fail "empty main image, $command: no box"
+  grep -qx "  VEXAmain.bin holds 0 bytes: the main board would be left with no firmware" \
+    "$work/empty-$command.out" || fail "empty main image, $command: no reason naming the file"
+  grep -qE "^$command: stopped before (the device was touched|anything was sent)$" \
+    "$work/empty-$command.out" || fail "empty main image, $command: no result"
+  [[ $(wc -l <"$work/sim.log") -eq $started ]] ||
+    fail "empty main image, $command: the device saw traffic"
+  cat "$work/empty-$command.out"
+done
 
 # A device outside the local network: a warning, then the run looks for it (and finds nobody).
 status=0

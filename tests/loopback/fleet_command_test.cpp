@@ -147,5 +147,27 @@ TEST(FleetCommand, AStopEndsEveryUnitAndEachIsReported) {
     EXPECT_EQ(sim->boot_report().triggers, 0u);
 }
 
+// The images are checked when the devices file is read; one emptied after that is read empty by
+// the run, and its unit fails with the reason before its device hears anything.
+TEST(FleetCommand, AUnitWhoseMainImageIsEmptyFailsBeforeItsDeviceIsTouched) {
+  Fleet fleet(3, 1);
+  const TempImage empty({});
+  fleet.request.devices[0].main_image = empty.path();
+  Recorder recorder;
+
+  const FleetSummary summary = fleet.run(recorder);
+
+  EXPECT_EQ(summary.failed, 1u);
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  const UnitReport& report = recorder.reports[0];
+  EXPECT_EQ(report.outcome, UnitOutcome::failed);
+  EXPECT_EQ(report.reason, empty.path().string() +
+                               " holds 0 bytes: the main board would be left with no firmware");
+  for (const BoardRecord& board : report.boards)
+    EXPECT_FALSE(board.result.has_value());
+  EXPECT_EQ(fleet.sims[0]->connect_requests(), 0u);
+  EXPECT_EQ(fleet.sims[0]->boot_report().triggers, 0u);
+}
+
 }  // namespace
 }  // namespace vexa::commands

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,17 +157,35 @@ TEST(RecoverCommand, ARunThatServesNothingEndsTheMainRowAsProgramWould) {
   }
 }
 
-TEST(RecoverCommand, AnImageThatCannotBeReadStopsTheRunBeforeAnythingIsSent) {
-  Recovery recovery(no_image);
-  recovery.request.main_image = recovery.folder / "missing.bin";
-  const RecoverReport report = recovery.run();
-  EXPECT_EQ(report.stage, RecoverStage::preflight_failed);
-  EXPECT_FALSE(report.ok());
-  const std::vector<std::string> boxes = recovery.display.messages();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].rfind("Error|File not found!", 0), 0u) << boxes[0];
-  EXPECT_EQ(recovery.display.events().size(), 1u);  // the box alone: no row was touched
-  EXPECT_EQ(recovery.sim.boot_report().triggers, 0u);
+// The pre-flight refuses an image that cannot be served with the box its boot would have shown,
+// and an empty one with the box Browse shows for a main image too short: nothing is sent.
+TEST(RecoverCommand, AnImageThatCannotBeServedStopsTheRunBeforeAnythingIsSent) {
+  struct Row {
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> bytes;  // none: no file at all
+    std::string box_start;
+  };
+  const std::vector<Row> rows{
+      {"an image that cannot be read", std::nullopt, "Error|File not found!\n"},
+      {"an empty image", std::vector<std::uint8_t>{},
+       "File Selection|Error Code 0x00 : Wrong file uploaded!\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Recovery recovery(no_image);
+    recovery.request.main_image = recovery.folder / "VEXAmain_test.bin";
+    if (row.bytes) write_file(recovery.request.main_image, *row.bytes);
+    const RecoverReport report = recovery.run();
+    EXPECT_EQ(report.stage, RecoverStage::preflight_failed);
+    EXPECT_FALSE(report.ok());
+    const std::vector<std::string> boxes = recovery.display.messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(row.box_start, 0), 0u) << boxes[0];
+    // The reason after the box names the file.
+    EXPECT_NE(boxes[0].find(recovery.request.main_image.string()), std::string::npos) << boxes[0];
+    EXPECT_EQ(recovery.display.events().size(), 1u);  // the box alone: no row was touched
+    EXPECT_EQ(recovery.sim.boot_report().triggers, 0u);
+  }
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ using vexa::testing::Suite;
 using vexa::testing::test_net;
 using vexa::testing::test_port;
 
-// This file's block, after those of recover_command_test.cpp and boot_loader_listen_test.cpp.
+// This file's blocks, after those of recover_command_test.cpp and boot_loader_listen_test.cpp.
 constexpr unsigned fleet_block = 6;
+constexpr unsigned empty_image_block = 7;
 
 class Recorder final : public FleetObserver {
  public:
@@ -81,6 +82,35 @@ TEST(RecoverFleet, TheBoardThatAsksIsServedAndTheSilentOneIsNotFinished) {
   EXPECT_EQ(silent.reason, no_request_reason);
   EXPECT_EQ(silent.boards[main_board].result, 5u);
   EXPECT_EQ(sim.boot_report().image, bytes);
+}
+
+// The images are checked when the devices file is read; one emptied after that is read empty by
+// the run, and its unit fails with the reason before its board is triggered.
+TEST(RecoverFleet, AUnitWhoseImageIsEmptyFailsBeforeItsBoardIsTriggered) {
+  const auto net = test_net(Suite::recover_command, empty_image_block);
+  sim::SimDevice sim(vexa::testing::sim_options(net));
+  ASSERT_FALSE(sim.start());
+  const vexa::testing::TempImage empty({});
+  RecoverFleetRequest request;
+  request.local = net.host();
+  request.wait = 1s;
+  request.devices = {{2, "empty", net.mac(), net.device(), empty.path(), {}}};
+  netboot::BootSocketsFailure failure;
+  std::optional<netboot::BootSockets> sockets =
+      netboot::open_boot_sockets(net.host(), vexa::testing::boot_server_ports(), failure);
+  ASSERT_TRUE(sockets.has_value());
+  RecoverFleetSettings settings;
+  settings.trigger_port = test_port(netboot::trigger_port);
+  Recorder recorder;
+  const FleetSummary summary =
+      run_recover_fleet(request, std::move(*sockets), recorder, settings, nullptr);
+
+  EXPECT_EQ(summary.failed, 1u);
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  EXPECT_EQ(recorder.reports[0].outcome, UnitOutcome::failed);
+  EXPECT_EQ(recorder.reports[0].reason, empty_main_image_reason(empty.path()));
+  EXPECT_FALSE(recorder.reports[0].boards[main_board].result.has_value());
+  EXPECT_EQ(sim.boot_report().triggers, 0u);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/control_ids.h"
+#include "tests/gui/image_folder.h"
 #include "tests/support/recording_display.h"
 #include "tests/support/temp_image.h"
+#include "tests/support/working_directory.h"
 
 namespace vexa {
 namespace {
@@ -157,6 +159,53 @@ TEST(MainDialogController, ProgramWithoutMainImageStopsAtThePreflight) {
   EXPECT_EQ(rig.log.front().rfind("pre-flight: main image: ", 0), 0U) << rig.log.front();
   for (const std::string& line : rig.log)
     EXPECT_EQ(line.find("main image sent"), std::string::npos) << line;
+}
+
+// An empty main image found by the start-up scan: Program and Recover both stop at the pre-flight
+// with the box Browse shows for a main image too short and the file named; nothing runs past it,
+// and the log keeps the failed check.
+TEST(MainDialogController, AnEmptyScannedMainImageStopsProgramAndRecoverAtThePreflight) {
+  const gui::testing::ImageFolder folder(
+      {{"VEXAmain.bin", {}}, {"VEXAchan.bin", testing::pattern(3000)}});
+  const testing::WorkingDirectory inside(folder.path());
+  const std::string reason =
+      "VEXAmain.bin holds 0 bytes: the main board would be left with no firmware";
+  const std::string box =
+      "box File Selection|Error Code 0x00 : Wrong file uploaded!\n" + reason + "|none|unowned";
+  for (const bool recover : {false, true}) {
+    SCOPED_TRACE(recover ? "Recover" : "Program");
+    Rig rig;
+    rig.controller.scan_for_images(".");
+    ASSERT_EQ(rig.controller.image_paths().main, std::filesystem::path("VEXAmain.bin"));
+    rig.display.lines.clear();
+    const LogSink log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
+    commands::ProgramSettings program;
+    program.boot_ports = {0, 0, 0};
+    program.log = log;
+    rig.controller.set_program_settings(program);
+    commands::RecoverSettings recovery;
+    recovery.boot_ports = {0, 0, 0};
+    recovery.read_firewall = {};
+    recovery.log = log;
+    rig.controller.set_recover_settings(recovery, std::chrono::seconds(1));
+    rig.questions.yes = true;
+
+    if (recover) {
+      rig.controller.recover_clicked();
+    } else {
+      rig.controller.program_clicked();
+    }
+
+    EXPECT_EQ(rig.runner.started, 1);
+    std::vector<std::string> boxes;
+    for (const std::string& line : rig.display.lines) {
+      if (line.starts_with("box ")) boxes.push_back(line);
+      EXPECT_FALSE(line.starts_with("label ")) << line;  // no board was begun
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{box});
+    ASSERT_FALSE(rig.log.empty());
+    EXPECT_EQ(rig.log.front(), "pre-flight: main image: " + reason + "\n");
+  }
 }
 
 // Reset IP reads the MAC field leniently, as the dialog always has: an all-zero MAC draws its
