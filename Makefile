@@ -42,9 +42,12 @@ build-demo:
 	cmake --build $(BUILD) -j $(JOBS) --target vexa-update-cli vexa-sim
 
 # The suite again under the sanitizers: the tests and what they run, without the installable
-# files and the benchmarks, which no test of this build uses.
+# files and the benchmarks, which no test of this build uses. Debug information of line tables
+# alone (-g1): a sanitizer's report names each frame's file and line from them, and the types and
+# variables that a debugger would read are left out, as they make up much of the compile time.
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXA_SANITIZE=ON \
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DVEXA_SANITIZE=ON \
 	  -DVEXA_BUILD_GUI=ON -DVEXA_BUILD_TESTS=ON -DVEXA_BUILD_PACKAGING=OFF -DVEXA_BUILD_TOOLS=OFF \
 	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -60,9 +63,12 @@ test-asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets of tests/fuzz, built by clang++ with the address and undefined-behaviour
-# sanitizers (the dialog is left out: nothing in it parses outside bytes).
+# sanitizers (the dialog is left out: nothing in it parses outside bytes), at -O1 with line tables
+# only, the flags libFuzzer's users settle on: fast enough to run, quick to build, and a crash's
+# stack names its lines.
 build-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DVEXA_FUZZ=ON -DVEXA_BUILD_GUI=OFF \
 	  -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets

@@ -25,7 +25,7 @@ declare -A beside_pids=()
 beside() {
   local name=$1 niceness=$2
   shift 2
-  echo "== $name: started beside, its output in $logs/$name.log"
+  echo "== $name: started beside at $SECONDS s, its output in $logs/$name.log"
   setsid nice -n "$niceness" "$@" >"$logs/$name.log" 2>&1 &
   beside_pids[$name]=$!
 }
@@ -39,7 +39,7 @@ joined() {
     echo "check: $name failed (exit $status); its whole output is in $logs/$name.log" >&2
     exit 1
   fi
-  echo "== $name: done"
+  echo "== $name: done at $SECONDS s"
 }
 # What is still running beside when the check fails is stopped with it.
 stop_beside() {
@@ -62,3 +62,4 @@ beside windows-and-fuzz-builds 19 "$make" windows build-fuzz
 joined windows-and-fuzz-builds
 
 "$make" fuzz-smoke test-windows
+echo "== check: passed in $SECONDS s"
