@@ -6,6 +6,7 @@
 #include "app/control_ids.h"
 #include "app/dialog_events.h"
 #include "commands/mac_check.h"
+#include "commands/main_board_step.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
 
@@ -123,7 +124,9 @@ void MainDialogController::program_clicked() {
     // The log names exactly what the boards were sent, whatever became of the files since.
     const LogSink& log = settings.program.log;
     if (report.stage == commands::UpdateStage::programmed && log) {
-      log("main image sent: " + describe(report.program.main_image) + "\n");
+      log(report.program.main_attempted()
+              ? commands::main_image_log_line(report.program.main_image, report.program.main)
+              : "main image not sent: the run ended before the main board\n");
       log("channel image sent: " + describe(report.program.channel_image) + "\n");
     }
     log_reasons(commands::update_reasons(report, request.mac), log);
@@ -151,7 +154,7 @@ void MainDialogController::recover_clicked() {
     DialogEvents events(display_);
     const commands::RecoverReport report = commands::run_recover(request, events, settings, &stop);
     if (report.stage == commands::RecoverStage::served && settings.log) {
-      settings.log("main image sent: " + describe(report.main_image) + "\n");
+      settings.log(commands::main_image_log_line(report.main_image, report.boot));
     }
     log_reasons(commands::recover_reasons(report, request.mac, request.wait), settings.log);
   });

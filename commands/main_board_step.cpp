@@ -4,6 +4,8 @@
 
 #include "commands/boot_box_texts.h"
 #include "commands/elapsed_time.h"
+#include "commands/fleet_reason.h"
+#include "netboot/tftp.h"
 
 namespace vexa::commands {
 namespace {
@@ -20,6 +22,15 @@ std::optional<Box> boot_end_box(netboot::BootEnd end) {
   const std::optional<std::string_view> text = boot_box::end_text(end);
   if (!text) return std::nullopt;
   return Box{"Error", *text, MessageIcon::error, MessageOwner::none};
+}
+
+std::string main_image_log_line(const ImageIdentity& image, const netboot::BootReport& boot) {
+  if (boot.result == netboot::BootResult::ok) return "main image sent: " + describe(image) + "\n";
+  const std::string_view end =
+      boot.end == netboot::BootEnd::stopped ? "stopped" : boot_end_reason(boot.end);
+  return "main image not sent whole: " + std::to_string(boot.acknowledged_blocks) + " of " +
+         std::to_string(netboot::tftp::block_count(image.size)) + " blocks acknowledged (" +
+         describe(image) + "); the boot ended: " + std::string(end) + "\n";
 }
 
 MainBoardOutcome run_main_board_step(MainBoardStep step, CommandEvents& events, Clock& clock,

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "display/command_events.h"
 #include "netboot/boot_server.h"
 #include "netboot/boot_sockets.h"
 #include "platform/clock.h"
+#include "platform/image_snapshot.h"
 #include "platform/stop_request.h"
 
 namespace vexa::commands {
@@ -41,6 +43,13 @@ struct MainBoardOutcome {
 // The box a main board's boot that ended this way shows (caption "Error", owned by no window);
 // none after the last ACK, a stop, or an end the operator cannot act on.
 std::optional<Box> boot_end_box(netboot::BootEnd end);
+
+// The diagnostic log's line of what the main board got: the image, once the board acknowledged
+// its last block; otherwise how many of its blocks the board acknowledged and how the boot ended.
+//   "main image sent: VEXAmain1.bin, 250000 bytes, SHA-256 ..."
+//   "main image not sent whole: 0 of 489 blocks acknowledged (VEXAmain1.bin, 250000 bytes,
+//    SHA-256 ...); the boot ended: stopped"
+std::string main_image_log_line(const ImageIdentity& image, const netboot::BootReport& boot);
 
 // Runs the step on the calling thread: "Programming MAIN BOARD...", the row at 1 and updating,
 // the boot, then either the end's box and "ERROR", or "DONE!", the time taken, "MAIN BOARD

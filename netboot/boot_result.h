@@ -68,6 +68,9 @@ struct BootReport {
   std::optional<MacAddress> other_boot_loader{};
   // the host's side of the link failed while the board was served (the first failure seen).
   std::optional<LocalLinkLoss> local_link_lost{};
+  // The image's blocks the board acknowledged, in the last transfer it began (a read request
+  // starts the image again from its first block); all of them when the boot succeeded.
+  std::uint64_t acknowledged_blocks = 0;
 };
 
 }  // namespace vexa::netboot

@@ -172,6 +172,7 @@ BootStep BootTransfer::on_tftp_listen(const BootArrival& arrival, BootTime now) 
   accepted(now);
   client_ = arrival.from;
   block_ = 1;
+  acknowledged_blocks_ = 0;
   log("read request from " + to_string(arrival.from) + ": serving " +
       std::to_string(image_.size()) + " bytes");
   step = send_block(now);
@@ -184,6 +185,7 @@ BootStep BootTransfer::on_data(const BootArrival& arrival, BootTime now) {
   // ACK of the previous block changes nothing, not even a deadline.
   if (!client_ || arrival.from != *client_ || !tftp::is_ack_of(arrival.bytes, block_)) return {};
   accepted(now);
+  acknowledged_blocks_ = block_;
   const unsigned progress = tftp::block_progress(block_, image_.size());
   BootStep step;
   if (tftp::is_last_block(block_, image_.size())) {

@@ -109,6 +109,8 @@ class BootTransfer {
   bool transferring() const { return client_.has_value(); }
   std::uint32_t block() const { return block_; }
   unsigned resent_blocks() const { return resent_blocks_; }
+  // The blocks the board acknowledged since its last read request.
+  std::uint32_t acknowledged_blocks() const { return acknowledged_blocks_; }
   // The board's BOOTP request was answered: it has left its firmware for the boot loader.
   bool answered_bootp() const { return answered_bootp_; }
   const std::optional<MacAddress>& other_boot_loader() const { return other_boot_loader_; }
@@ -137,6 +139,7 @@ class BootTransfer {
   std::uint32_t block_ = 0;
   std::optional<Endpoint> client_;  // the transfer's peer (RFC 1350 transfer identifier)
   unsigned resent_blocks_ = 0;
+  std::uint32_t acknowledged_blocks_ = 0;
   bool answered_bootp_ = false;
   std::optional<MacAddress> other_boot_loader_;
   BootEnd end_ = BootEnd::running;

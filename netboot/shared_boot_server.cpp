@@ -245,6 +245,7 @@ void SharedBootServer::settle_finished() {
       report.result = transfer->result().value_or(BootResult::stopped);
       report.end = transfer->end();
       report.resent_blocks = transfer->resent_blocks();
+      report.acknowledged_blocks = transfer->acknowledged_blocks();
       report.bootp_answered = transfer->answered_bootp();
       report.other_boot_loader = transfer->other_boot_loader();
     }

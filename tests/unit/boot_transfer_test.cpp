@@ -267,6 +267,7 @@ TEST(BootTransfer, ProgressAndSuccessComeOnlyWithTheLastBlocksAck) {
       EXPECT_FALSE(engine.transfer().finished());
       EXPECT_EQ(engine.ack_of(static_cast<long>(i + 1), static_cast<std::uint16_t>(i + 1)),
                 c.acks[i]);
+      EXPECT_EQ(engine.transfer().acknowledged_blocks(), i + 1);
     }
     EXPECT_EQ(engine.transfer().result(), BootResult::ok);
     EXPECT_EQ(engine.ack_of(100, static_cast<std::uint16_t>(c.acks.size())), "");
@@ -281,8 +282,11 @@ TEST(BootTransfer, ReadRequestsAreServedToTheDeviceAloneAndRestartTheTransfer) {
   EXPECT_FALSE(engine.transfer().transferring());
   engine.serve_blocks(20, 5);
   EXPECT_EQ(engine.transfer().block(), 6u);
+  EXPECT_EQ(engine.transfer().acknowledged_blocks(), 5u);
   EXPECT_EQ(engine.rrq(100), "new-socket data 1");
+  EXPECT_EQ(engine.transfer().acknowledged_blocks(), 0u);  // the image starts again
   EXPECT_EQ(engine.ack_of(101, 1), "data 2 progress 0");
+  EXPECT_EQ(engine.transfer().acknowledged_blocks(), 1u);
 }
 
 TEST(BootTransfer, AnythingButAReadRequestOnPort69DrawsTheErrorPacketAndChangesNothing) {

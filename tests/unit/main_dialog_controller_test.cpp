@@ -208,6 +208,36 @@ TEST(MainDialogController, AnEmptyScannedMainImageStopsProgramAndRecoverAtThePre
   }
 }
 
+// The log says the main image was sent only when its last block was acknowledged: a Recover
+// stopped before its boot began served nothing, and its line tells how far the image got.
+TEST(MainDialogController, AStoppedRecoverLogsHowFarTheImageGotNotThatItWasSent) {
+  const gui::testing::ImageFolder folder({{"VEXAmain.bin", testing::pattern(250000)}});
+  const testing::WorkingDirectory inside(folder.path());
+  Rig rig;
+  rig.controller.scan_for_images(".");
+  commands::RecoverSettings recovery;
+  recovery.boot_ports = {0, 0, 0};
+  recovery.read_firewall = {};
+  recovery.log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
+  rig.controller.set_recover_settings(recovery, std::chrono::seconds(1));
+  rig.questions.yes = true;
+  rig.runner.stop.raise();  // the operator's Stop, before the boot began
+
+  rig.controller.recover_clicked();
+
+  ASSERT_EQ(rig.runner.started, 1);
+  std::vector<std::string> image_lines;
+  for (const std::string& line : rig.log)
+    if (line.starts_with("main image")) image_lines.push_back(line);
+  ASSERT_EQ(image_lines.size(), 1U);
+  const std::string& line = image_lines.front();
+  EXPECT_TRUE(
+      line.starts_with("main image not sent whole: 0 of 489 blocks acknowledged "
+                       "(VEXAmain.bin, 250000 bytes, SHA-256 "))
+      << line;
+  EXPECT_TRUE(line.ends_with("); the boot ended: stopped\n")) << line;
+}
+
 // Reset IP reads the MAC field leniently, as the dialog always has: an all-zero MAC draws its
 // warning and the command goes on; with no address to send from, the warning box says so.
 TEST(MainDialogController, ResetIpReadsTheMacFieldAndTellsWhatWasSent) {
