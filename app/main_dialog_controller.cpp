@@ -126,7 +126,7 @@ void MainDialogController::program_clicked() {
       log("main image sent: " + describe(report.program.main_image) + "\n");
       log("channel image sent: " + describe(report.program.channel_image) + "\n");
     }
-    log_reasons(commands::update_reasons(report, request.mac), log);
+    log_reasons(commands::update_reasons(report, request), log);
   });
 }
 
@@ -153,7 +153,7 @@ void MainDialogController::recover_clicked() {
     if (report.stage == commands::RecoverStage::served && settings.log) {
       settings.log("main image sent: " + describe(report.main_image) + "\n");
     }
-    log_reasons(commands::recover_reasons(report, request.mac, request.wait), settings.log);
+    log_reasons(commands::recover_reasons(report, request), settings.log);
   });
 }
 
