@@ -64,7 +64,7 @@ class RecoverFleetRun {
       observer_.unit_phase(unit, "Waiting for the MAIN BOARD's boot loader...");
       observer_.unit_board(unit, main_board);
       netboot::BootBoard board;
-      board.rules = {device.mac, device.address, silence_limit_, request_.wait};
+      board.rules = {device.mac, device.address, silence_limit_, request_.wait, true};
       board.image = image.image->view();
       board.progress = [this, unit](unsigned position) {
         observer_.unit_progress(unit, main_board, position);

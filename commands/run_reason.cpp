@@ -89,6 +89,12 @@ std::vector<std::string> recover_reasons(const RecoverReport& report,
     reasons.push_back("no BOOTP request came from MAC " + hyphenated(request.mac) + " within " +
                       std::to_string(seconds) + " s: is the board powered and on this network?");
   }
+  // Recover serves only the address it was told; a board reading from another one was most
+  // often told the wrong one.
+  if (report.boot.foreign_read_request) {
+    reasons.push_back("read request from " + report.boot.foreign_read_request->to_string() +
+                      " ignored: is --device-ip right?");
+  }
   const RecoverHint recover{request.mac, image_read(report.main_image, request.main_image),
                             request.device, request.local};
   add_boot_reasons(report.boot, recover, reasons, " again");

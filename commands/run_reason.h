@@ -8,6 +8,7 @@
 //   "no BOOTP request came from MAC 12-34-56-78-9A-BC"
 //   "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"
 //   "eth0 lost its carrier during the boot"
+//   "read request from 192.168.1.201 ignored: is --device-ip right?" (after Recover)
 //   "the main board is in its boot loader without a complete image; run
 //    `vexa-update-cli recover --mac 12-34-56-78-9A-BC --main /srv/fw/VEXAmain_1M.bin
 //    --device-ip 192.168.1.201 --local-ip 192.168.1.1`" (see recover_hint.h)

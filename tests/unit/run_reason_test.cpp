@@ -175,6 +175,8 @@ TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
   cut_short.bootp_answered = true;
   netboot::BootReport other{BootResult::no_boot_loader, BootEnd::gave_up, 0, {}};
   other.other_boot_loader = other_mac;
+  netboot::BootReport elsewhere = cut_short;
+  elsewhere.foreign_read_request = Ipv4Address{192, 168, 1, 7};
   const struct {
     const char* title;
     RecoverReport report;
@@ -192,6 +194,9 @@ TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
         "on this network?",
         "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"}},
       {"cut short again", recovered(cut_short), {in_boot_loader + " again"}},
+      {"read from another address",
+       recovered(elsewhere),
+       {"read request from 192.168.1.7 ignored: is --device-ip right?", in_boot_loader + " again"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.title);
