@@ -129,7 +129,7 @@ void MainDialogController::program_clicked() {
               : "main image not sent: the run ended before the main board\n");
       log("channel image sent: " + describe(report.program.channel_image) + "\n");
     }
-    log_reasons(commands::update_reasons(report, request.mac), log);
+    log_reasons(commands::update_reasons(report, request), log);
   });
 }
 
@@ -156,7 +156,7 @@ void MainDialogController::recover_clicked() {
     if (report.stage == commands::RecoverStage::served && settings.log) {
       settings.log(commands::main_image_log_line(report.main_image, report.boot));
     }
-    log_reasons(commands::recover_reasons(report, request.mac, request.wait), settings.log);
+    log_reasons(commands::recover_reasons(report, request), settings.log);
   });
 }
 

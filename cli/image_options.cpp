@@ -59,4 +59,13 @@ std::string choose_images(const std::optional<std::string>& main,
   return "";
 }
 
+fs::path working_folder_main_image(ConsoleEvents& events) {
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  if (error) return {};
+  commands::ImagePaths images;
+  commands::startup_scan(folder, images, events);
+  return images.main.empty() ? fs::path() : folder / images.main;
+}
+
 }  // namespace vexa::cli

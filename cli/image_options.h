@@ -3,6 +3,7 @@
 // working folder), unless --main or --channel name others, checked as the Browse buttons check a
 // picked file.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,9 @@ namespace vexa::cli {
 std::string choose_images(const std::optional<std::string>& main,
                           const std::optional<std::string>& channel, commands::ImagePaths& images,
                           ConsoleEvents& events);
+
+// The main image `recover` would serve when run from here with no --main: the working folder's
+// VEXAmain*.bin as the scan finds it; empty when there is none (or no working folder).
+std::filesystem::path working_folder_main_image(ConsoleEvents& events);
 
 }  // namespace vexa::cli

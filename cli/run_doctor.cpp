@@ -1,4 +1,5 @@
 #include "cli/cli_options.h"
+#include "cli/image_options.h"
 #include "cli/signals.h"
 #include "commands/network_doctor.h"
 #include "link/command_link.h"
@@ -31,6 +32,7 @@ int run_doctor(const CommonOptions& options, const DoctorOptions& doctor) {
   request.local = doctor.local;
   request.device = doctor.device;
   request.mac = doctor.mac;
+  request.main_image = working_folder_main_image(output.events());
   const LogSink log = output.diagnostics();
   request.device_answers = [&doctor, &log] { return device_answers(doctor.device, log); };
   // Heard on the local address's interface, where the device is, with the boot server's ports

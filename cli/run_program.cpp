@@ -82,7 +82,7 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
                          exit_status::failed);
   }
   const bool ok = report.ok();
-  const std::vector<std::string> reasons = commands::update_reasons(report, program.mac);
+  const std::vector<std::string> reasons = commands::update_reasons(report, request);
   for (const std::string& reason : reasons)
     output.sink().reason(reason);
   fields = {{"connected", true}};

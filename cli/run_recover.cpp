@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 
 #include "cli/cli_options.h"
 #include "cli/fleet_view.h"
@@ -13,6 +14,7 @@
 #include "commands/preflight.h"
 #include "commands/recover_command.h"
 #include "commands/recover_fleet.h"
+#include "commands/recover_hint.h"
 #include "commands/run_reason.h"
 #include "platform/mac_address.h"
 
@@ -42,11 +44,14 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
   commands::ListenSettings settings;
   settings.log = output.diagnostics();
-  settings.heard = [&output](const netboot::AskingBootLoader& loader) {
+  // Each fix is the whole command that serves that board the image recover finds here.
+  const std::filesystem::path image = working_folder_main_image(output.events());
+  settings.heard = [&output, &recover, &image](const netboot::AskingBootLoader& loader) {
     const std::string mac = hyphenated(loader.mac);
     const std::string detail = mac + " (" + loader.server_name + ") from " +
                                to_string(loader.from) + ": its main board waits for an image";
-    const std::string fix = "vexa-update-cli recover --mac " + mac;
+    const std::string fix = commands::recover_command(
+        {loader.mac, image, commands::asking_address(loader, recover.device), recover.local});
     output.sink().check({"boot loader", "warn", detail, fix});
   };
   const commands::ListenReport report =
@@ -149,8 +154,7 @@ int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
     fields["ok"] = false;
     return output.finish(fields, "recover: stopped before anything was sent", exit_status::failed);
   }
-  const std::vector<std::string> reasons =
-      commands::recover_reasons(report, request.mac, request.wait);
+  const std::vector<std::string> reasons = commands::recover_reasons(report, request);
   for (const std::string& reason : reasons)
     output.sink().reason(reason);
   fields["main"] = netboot::code_of(report.boot.result);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/recover_hint.h"
 #include "platform/mac_address.h"
 
 namespace vexa::commands {
@@ -27,8 +28,12 @@ std::string mac_list(const std::vector<netboot::AskingBootLoader>& loaders) {
   return text;
 }
 
-std::string recover_fix(const MacAddress& mac) {
-  return "vexa-update-cli recover --mac " + hyphenated(mac);
+// The command that recovers this boot loader's board, or (none) the board with the MAC printed
+// on the device.
+std::string recover_fix(const DeviceFindings& found, const netboot::AskingBootLoader* loader) {
+  if (!loader) return recover_command({std::nullopt, found.main_image, found.device, found.local});
+  return recover_command(
+      {loader->mac, found.main_image, asking_address(*loader, found.device), found.local});
 }
 
 // The boot loaders heard, when the device itself is silent.
@@ -40,15 +45,16 @@ Check boot_loaders_check(const DeviceFindings& found,
         return found.mac && loader.mac == *found.mac;
       });
   if (ours != loaders.end() || (!found.mac && loaders.size() == 1)) {
-    const MacAddress& mac = ours != loaders.end() ? ours->mac : loaders.front().mac;
-    return {check_name, Verdict::fail,
-            silent + "a boot loader with MAC " + hyphenated(mac) + " is asking for its image",
-            recover_fix(mac)};
+    const netboot::AskingBootLoader& loader = ours != loaders.end() ? *ours : loaders.front();
+    return {
+        check_name, Verdict::fail,
+        silent + "a boot loader with MAC " + hyphenated(loader.mac) + " is asking for its image",
+        recover_fix(found, &loader)};
   }
   if (!found.mac) {
     return {check_name, Verdict::fail,
             silent + "boot loaders with MACs " + mac_list(loaders) + " are asking for their images",
-            "vexa-update-cli recover --mac MAC, for the MAC printed on the device"};
+            recover_fix(found, nullptr) + ", for the MAC printed on the device"};
   }
   // Asking, but not with the MAC the operator gave: a typo, or another board on the network.
   const std::string given = hyphenated(*found.mac);
@@ -57,12 +63,12 @@ Check boot_loaders_check(const DeviceFindings& found,
             silent + "a boot loader with MAC " + hyphenated(loaders.front().mac) +
                 " is asking, not " + given + ": is the MAC right?",
             "check the MAC printed on the device; if it is that board, " +
-                recover_fix(loaders.front().mac)};
+                recover_fix(found, &loaders.front())};
   }
   return {check_name, Verdict::fail,
           silent + "boot loaders with MACs " + mac_list(loaders) + " are asking, not " + given +
               ": is the MAC right?",
-          "check the MAC printed on the device, then vexa-update-cli recover --mac MAC"};
+          "check the MAC printed on the device, then " + recover_fix(found, nullptr)};
 }
 
 }  // namespace

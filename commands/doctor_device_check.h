@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "commands/boot_loader_listen.h"
@@ -24,6 +25,10 @@ struct DeviceFindings {
   std::optional<ListenReport> heard;
   std::uint16_t bootp_port = netboot::bootp::server_port;
   std::chrono::milliseconds wait{0};  // how long it listened
+  // What the fix's `recover` command names besides the board: the image it would serve (the
+  // working folder's; empty when there is none) and this host's address.
+  std::filesystem::path main_image;
+  Ipv4Address local;
 };
 
 Check device_check(const DeviceFindings& found);

@@ -171,7 +171,7 @@ void FleetRun::program(std::size_t unit, UnitReport& report) {
                        ? (raised(stop_) ? UnitOutcome::stopped : UnitOutcome::failed)
                    : run.stopped ? UnitOutcome::stopped
                                  : UnitOutcome::failed;
-  report.reason = unit_reason(done, device.address, device.mac);
+  report.reason = unit_reason(done, request);
 }
 
 }  // namespace

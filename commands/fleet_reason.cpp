@@ -30,11 +30,11 @@ std::string_view boot_end_reason(netboot::BootEnd end) {
   return *text;
 }
 
-std::string unit_reason(const UpdateReport& report, Ipv4Address device, const MacAddress& mac) {
+std::string unit_reason(const UpdateReport& report, const ProgramRequest& request) {
   if (report.ok()) return {};
   if (report.stage == UpdateStage::preflight_failed) return "the pre-flight failed";
   if (report.stage == UpdateStage::no_device) {
-    return "no answer on the command link of " + device.to_string() +
+    return "no answer on the command link of " + request.device.to_string() +
            ": ERR_PGM00 : No Device Found";
   }
   const ProgramReport& run = report.program;
@@ -52,7 +52,7 @@ std::string unit_reason(const UpdateReport& report, Ipv4Address device, const Ma
                                 netboot::code_of(run.main.result)));
   }
   if (run.stopped) parts.push_back("stopped before the update ended");
-  for (std::string& observed : run_reasons(run, mac))
+  for (std::string& observed : run_reasons(run, request))
     parts.push_back(std::move(observed));
   return join(parts);
 }

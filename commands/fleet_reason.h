@@ -19,8 +19,8 @@ namespace vexa::commands {
 // without its line feed; "boot failed" for an end that shows none.
 std::string_view boot_end_reason(netboot::BootEnd end);
 
-// Empty when the unit was done. `device` names the address that did not answer, `mac` the board
-// the observed causes speak of.
-std::string unit_reason(const UpdateReport& report, Ipv4Address device, const MacAddress& mac);
+// Empty when the unit was done. The request's device names the address that did not answer, its
+// MAC the board the observed causes speak of.
+std::string unit_reason(const UpdateReport& report, const ProgramRequest& request);
 
 }  // namespace vexa::commands

@@ -108,6 +108,8 @@ std::vector<Check> run_doctor(const DoctorRequest& request) {
     device.mac = request.mac;
     device.bootp_port = request.ports.bootp;
     device.wait = request.boot_loader_wait;
+    device.main_image = request.main_image;
+    device.local = request.local;
     device.answers = request.device_answers();
     if (!device.answers && request.listen_for_boot_loaders) {
       device.heard = request.listen_for_boot_loaders(request.boot_loader_wait);

@@ -5,6 +5,7 @@
 // each with its verdict and, when something is wrong, the fix.
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct DoctorRequest {
   std::function<ListenReport(std::chrono::milliseconds wait)> listen_for_boot_loaders;
   // A boot loader asks every few seconds; tests shorten it.
   std::chrono::milliseconds boot_loader_wait = std::chrono::seconds(4);
+  // The image `recover` would serve from here, named in the fix for a board in its boot loader
+  // (the working folder's VEXAmain*.bin; empty when there is none).
+  std::filesystem::path main_image;
 };
 
 std::vector<Check> run_doctor(const DoctorRequest& request);

@@ -48,6 +48,7 @@ RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
   step.boot.image = request.main_image;
   step.boot.silence_limit = settings.boot_silence_limit;
   step.boot.first_request_wait = request.wait;
+  step.boot.wait_until_transfer = true;
   step.boot.ports = settings.boot_ports;
   step.boot.log = settings.log;
   step.sockets = std::move(preflight.boot_sockets);

@@ -64,7 +64,7 @@ class RecoverFleetRun {
       observer_.unit_phase(unit, "Waiting for the MAIN BOARD's boot loader...");
       observer_.unit_board(unit, main_board);
       netboot::BootBoard board;
-      board.rules = {device.mac, device.address, silence_limit_, request_.wait};
+      board.rules = {device.mac, device.address, silence_limit_, request_.wait, true};
       board.image = image.image->view();
       board.progress = [this, unit](unsigned position) {
         observer_.unit_progress(unit, main_board, position);
@@ -78,13 +78,14 @@ class RecoverFleetRun {
                                    std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::steady_clock::now() - watch)};
       report.blocks_resent = boot.resent_blocks;
-      judge(device, boot, report);
+      judge(device, *image.image, boot, report);
     }
     report.ended = std::chrono::system_clock::now();
     return report;
   }
 
-  void judge(const FleetDevice& device, const netboot::BootReport& boot, UnitReport& report) {
+  void judge(const FleetDevice& device, const ImageSnapshot& image, const netboot::BootReport& boot,
+             UnitReport& report) {
     if (boot.result == netboot::BootResult::ok) {
       report.outcome = UnitOutcome::done;
       return;
@@ -102,8 +103,11 @@ class RecoverFleetRun {
     RecoverReport recovered;
     recovered.stage = RecoverStage::served;
     recovered.boot = boot;
+    recovered.main_image = image.identity();
+    const RecoverRequest asked{device.mac, device.address, request_.local, device.main_image,
+                               request_.wait};
     report.outcome = UnitOutcome::failed;
-    report.reason = joined_reasons(recover_reasons(recovered, device.mac, request_.wait));
+    report.reason = joined_reasons(recover_reasons(recovered, asked));
     if (report.reason.empty())
       report.reason = "the boot ended with result " + std::to_string(netboot::code_of(boot.result));
   }

@@ -1,5 +1,8 @@
 #include "commands/run_reason.h"
 
+#include <chrono>
+
+#include "commands/recover_hint.h"
 #include "platform/mac_address.h"
 
 namespace vexa::commands {
@@ -18,22 +21,25 @@ std::string local_link_reason(const netboot::LocalLinkLoss& loss) {
   return "this host's address left " + name + " during the boot";
 }
 
+// The image a run read for its main board (its snapshot's file), or the one it was asked for when
+// the report names none.
+std::filesystem::path image_read(const ImageIdentity& read, const std::filesystem::path& asked) {
+  return read.path.empty() ? asked : read.path;
+}
+
 // What a main board's failed boot showed besides a boot loader that never asked, in the order a
-// reader acts on it. `again` follows the advice to run Recover ("" after Program, " again" after
-// Recover itself).
-void add_boot_reasons(const netboot::BootReport& boot, const MacAddress& mac,
+// reader acts on it. `recover` is the command that serves the board the same image again;
+// `again` follows it ("" after Program, " again" after Recover itself).
+void add_boot_reasons(const netboot::BootReport& boot, const RecoverHint& recover,
                       std::vector<std::string>& reasons, std::string_view again) {
-  const std::string mac_text = hyphenated(mac);
   if (boot.other_boot_loader) {
     reasons.push_back("a boot loader with MAC " + hyphenated(*boot.other_boot_loader) +
                       " asked: is the MAC right?");
   }
   if (boot.local_link_lost) reasons.push_back(local_link_reason(*boot.local_link_lost));
   if (boot.bootp_answered) {
-    reasons.push_back(
-        "the main board is in its boot loader without a complete image; run `vexa-update-cli "
-        "recover --mac " +
-        mac_text + "`" + std::string(again));
+    reasons.push_back("the main board is in its boot loader without a complete image; run `" +
+                      recover_command(recover) + "`" + std::string(again));
   }
 }
 
@@ -57,7 +63,7 @@ std::optional<unsigned> command_link_silent_from(const ProgramReport& report) {
   return first;
 }
 
-std::vector<std::string> run_reasons(const ProgramReport& report, const MacAddress& mac) {
+std::vector<std::string> run_reasons(const ProgramReport& report, const ProgramRequest& request) {
   std::vector<std::string> reasons;
   if (report.all_programmed()) return reasons;
   if (const std::optional<unsigned> board = command_link_silent_from(report)) {
@@ -66,28 +72,38 @@ std::vector<std::string> run_reasons(const ProgramReport& report, const MacAddre
   }
   if (!report.main_attempted() || report.main.result == netboot::BootResult::ok) return reasons;
   if (report.main.end == netboot::BootEnd::gave_up) {
-    reasons.push_back("no BOOTP request came from MAC " + hyphenated(mac));
+    reasons.push_back("no BOOTP request came from MAC " + hyphenated(request.mac));
   }
-  add_boot_reasons(report.main, mac, reasons, "");
+  const RecoverHint recover{request.mac, image_read(report.main_image, request.main_image),
+                            request.device, request.local};
+  add_boot_reasons(report.main, recover, reasons, "");
   return reasons;
 }
 
-std::vector<std::string> recover_reasons(const RecoverReport& report, const MacAddress& mac,
-                                         std::chrono::milliseconds wait) {
+std::vector<std::string> recover_reasons(const RecoverReport& report,
+                                         const RecoverRequest& request) {
   std::vector<std::string> reasons;
   if (report.stage != RecoverStage::served || report.ok()) return reasons;
   if (report.boot.end == netboot::BootEnd::gave_up) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-    reasons.push_back("no BOOTP request came from MAC " + hyphenated(mac) + " within " +
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.wait).count();
+    reasons.push_back("no BOOTP request came from MAC " + hyphenated(request.mac) + " within " +
                       std::to_string(seconds) + " s: is the board powered and on this network?");
   }
-  add_boot_reasons(report.boot, mac, reasons, " again");
+  // Recover serves only the address it was told; a board reading from another one was most
+  // often told the wrong one.
+  if (report.boot.foreign_read_request) {
+    reasons.push_back("read request from " + report.boot.foreign_read_request->to_string() +
+                      " ignored: is --device-ip right?");
+  }
+  const RecoverHint recover{request.mac, image_read(report.main_image, request.main_image),
+                            request.device, request.local};
+  add_boot_reasons(report.boot, recover, reasons, " again");
   return reasons;
 }
 
-std::vector<std::string> update_reasons(const UpdateReport& report, const MacAddress& mac) {
+std::vector<std::string> update_reasons(const UpdateReport& report, const ProgramRequest& request) {
   if (report.stage != UpdateStage::programmed) return {};
-  return run_reasons(report.program, mac);
+  return run_reasons(report.program, request);
 }
 
 std::string joined_reasons(const std::vector<std::string>& reasons) {

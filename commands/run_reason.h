@@ -8,10 +8,11 @@
 //   "no BOOTP request came from MAC 12-34-56-78-9A-BC"
 //   "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"
 //   "eth0 lost its carrier during the boot"
+//   "read request from 192.168.1.201 ignored: is --device-ip right?" (after Recover)
 //   "the main board is in its boot loader without a complete image; run
-//    `vexa-update-cli recover --mac 12-34-56-78-9A-BC`"
+//    `vexa-update-cli recover --mac 12-34-56-78-9A-BC --main /srv/fw/VEXAmain_1M.bin
+//    --device-ip 192.168.1.201 --local-ip 192.168.1.1`" (see recover_hint.h)
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,18 +28,18 @@ namespace vexa::commands {
 // answered.
 std::optional<unsigned> command_link_silent_from(const ProgramReport& report);
 
-// The reasons of a run on the board with this MAC, in the order they happened; none when every
-// board was programmed.
-std::vector<std::string> run_reasons(const ProgramReport& report, const MacAddress& mac);
+// The reasons of a run made for this request, in the order they happened; none when every board
+// was programmed. The request names the board and the addresses the advice to recover repeats.
+std::vector<std::string> run_reasons(const ProgramReport& report, const ProgramRequest& request);
 
 // The same for an update; none when it stopped at the pre-flight or found no device, which their
 // own boxes and lines tell.
-std::vector<std::string> update_reasons(const UpdateReport& report, const MacAddress& mac);
+std::vector<std::string> update_reasons(const UpdateReport& report, const ProgramRequest& request);
 
 // The reasons of a Recover run that served no complete image; none when it stopped at the
-// pre-flight, whose box tells why. `wait` is the one the request gave for the first request.
-std::vector<std::string> recover_reasons(const RecoverReport& report, const MacAddress& mac,
-                                         std::chrono::milliseconds wait);
+// pre-flight, whose box tells why. The request's wait is the one given for the first request.
+std::vector<std::string> recover_reasons(const RecoverReport& report,
+                                         const RecoverRequest& request);
 
 // The reasons in one line, apart by "; ".
 std::string joined_reasons(const std::vector<std::string>& reasons);

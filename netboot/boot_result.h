@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ipv4_address.h"
 #include "platform/mac_address.h"
 
 namespace vexa::netboot {
@@ -66,8 +67,10 @@ struct BootReport {
   // while the board's boot loader was awaited, another board's boot loader asked (the first one
   // seen): often the very board, under a MAC that was typed wrong;
   std::optional<MacAddress> other_boot_loader{};
-  // the host's side of the link failed while the board was served (the first failure seen).
+  // the host's side of the link failed while the board was served (the first failure seen);
   std::optional<LocalLinkLoss> local_link_lost{};
+  // a read request came from another address than the device's, and was ignored (the first).
+  std::optional<Ipv4Address> foreign_read_request{};
   // The image's blocks the board acknowledged, in the last transfer it began (a read request
   // starts the image again from its first block); all of them when the boot succeeded.
   std::uint64_t acknowledged_blocks = 0;

@@ -74,7 +74,8 @@ BootReport run_boot_server(const BootServerConfig& config, const StopRequest* st
     }
   }
   BootBoard board;
-  board.rules = {config.mac, config.device, config.silence_limit, config.first_request_wait};
+  board.rules = {config.mac, config.device, config.silence_limit, config.first_request_wait,
+                 config.wait_until_transfer};
   board.image = image->view();
   board.progress = config.progress;
   board.log = config.log;

@@ -40,6 +40,9 @@ struct BootServerConfig {
   // From the trigger to the boot loader's first request (see BootRules): longer only to recover
   // a board that waits in its boot loader and asks on its own.
   std::chrono::milliseconds first_request_wait = default_first_request_wait;
+  // Recover's: that wait runs until the transfer starts, and the boot loader's BOOTP requests
+  // never count as life (see BootRules).
+  bool wait_until_transfer = false;
   BootPorts ports;        // the protocol's own; other values only for unprivileged tests
   ProgressSink progress;  // the main board's bar, moved as blocks are acknowledged
   LogSink log;

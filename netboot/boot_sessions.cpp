@@ -23,6 +23,7 @@ std::optional<SessionStep> BootSessions::add(SessionId id, const BoardRules& rul
   single.trigger = shared_.trigger;
   single.silence_limit = rules.silence_limit;
   single.first_request_wait = rules.first_request_wait;
+  single.wait_until_transfer = rules.wait_until_transfer;
   sessions_.push_back({id, rules, std::make_unique<BootTransfer>(single, image, std::move(log))});
   return SessionStep{id, sessions_.back().transfer->start(now)};
 }

@@ -39,6 +39,7 @@ struct BoardRules {
   std::chrono::milliseconds silence_limit = default_silence_limit;
   // How long its boot loader has to ask after the trigger (see BootRules).
   std::chrono::milliseconds first_request_wait = default_first_request_wait;
+  bool wait_until_transfer = false;  // Recover's rules (see BootRules)
 };
 
 struct SessionStep {

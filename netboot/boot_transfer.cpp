@@ -71,7 +71,7 @@ BootTime BootTransfer::deadline() const {
   if (finished()) return BootTime::max();
   // Until the boot loader is heard only the first-request wait counts; the silence limit guards
   // the boot once it has begun.
-  if (!heard_) return triggered_at_ + rules_.first_request_wait;
+  if (awaiting_first()) return triggered_at_ + rules_.first_request_wait;
   BootTime next = last_accepted_ + rules_.silence_limit;
   if (transferring()) next = std::min(next, block_sent_at_ + resend_after);
   return next;
@@ -79,8 +79,13 @@ BootTime BootTransfer::deadline() const {
 
 BootStep BootTransfer::on_deadline(BootTime now) {
   if (finished()) return {};
-  if (!heard_) {
+  if (awaiting_first()) {
     if (now < triggered_at_ + rules_.first_request_wait) return {};
+    if (heard_) {
+      // Recover's rules: the board took the BOOTP reply but read nothing from this server.
+      log("no read request came after the BOOTP reply");
+      return finish(BootEnd::fell_silent, BootResult::stopped);
+    }
     log("no boot loader answered; boot trigger sent once more");
     BootStep step = send_trigger();
     step.result = finish(BootEnd::gave_up, BootResult::no_boot_loader).result;
@@ -143,7 +148,9 @@ BootStep BootTransfer::on_bootp(const BootArrival& arrival, BootTime now) {
   if (!bootp::is_boot_loader_request(message, rules_.mac)) return {};
   heard_ = true;
   answered_bootp_ = true;
-  accepted(now);
+  // A board in its boot loader asks again whatever became of the reply: with Recover's rules
+  // that is no sign of a transfer going on.
+  if (!rules_.wait_until_transfer) accepted(now);
   bootp::make_reply(message, rules_.device, rules_.local);
   log("BOOTP request answered: " + rules_.device.to_string() + ", \"firmware.bin\"");
   // The board has no address yet: the reply goes to the limited broadcast address, at the
@@ -165,10 +172,17 @@ BootStep BootTransfer::on_tftp_listen(const BootArrival& arrival, BootTime now) 
   // Only the board being booted is served (RFC 1350 section 4: the transfer is tied to the
   // requester's address and port).
   if (arrival.from.address != rules_.device) {
-    log("read request from " + to_string(arrival.from) + " ignored: not the device");
+    if (!foreign_read_request_) foreign_read_request_ = arrival.from.address;
+    // Recover is told the address to serve; a board asking from another one most often means
+    // it was told the wrong one.
+    log(rules_.wait_until_transfer
+            ? "read request from " + arrival.from.address.to_string() +
+                  " ignored: is --device-ip right?"
+            : "read request from " + to_string(arrival.from) + " ignored: not the device");
     return step;
   }
   heard_ = true;
+  read_accepted_ = true;
   accepted(now);
   client_ = arrival.from;
   block_ = 1;

@@ -16,6 +16,12 @@
 //     heard only this wait counts;
 //   - a DATA block is sent again 1000 ms after it was last sent without its ACK;
 //   - the run stops (result 6) when nothing has been accepted for the silence limit.
+// Recover's rules (wait_until_transfer) differ once the BOOTP reply has gone, because a board left
+// in its boot loader asks by BOOTP on its own, again and again, whatever becomes of the reply:
+// the first-request wait runs on until the transfer starts (the first accepted read request),
+// and ends the run with result 6 when no read request followed the reply; BOOTP requests never
+// count as life, so once the transfer has started only read requests and ACKs hold off the
+// silence limit.
 
 #include <array>
 #include <chrono>
@@ -78,6 +84,8 @@ struct BootRules {
   std::chrono::milliseconds silence_limit = default_silence_limit;
   // From the trigger to the boot loader's first request; past it the run gives up (result 5).
   std::chrono::milliseconds first_request_wait = default_first_request_wait;
+  // Recover's: the wait above runs until the transfer starts (see the top of this file).
+  bool wait_until_transfer = false;
 };
 
 class BootTransfer {
@@ -114,6 +122,8 @@ class BootTransfer {
   // The board's BOOTP request was answered: it has left its firmware for the boot loader.
   bool answered_bootp() const { return answered_bootp_; }
   const std::optional<MacAddress>& other_boot_loader() const { return other_boot_loader_; }
+  // The first address a read request was ignored from (not the device's).
+  const std::optional<Ipv4Address>& foreign_read_request() const { return foreign_read_request_; }
 
  private:
   BootStep on_bootp(const BootArrival& arrival, BootTime now);
@@ -123,6 +133,9 @@ class BootTransfer {
   BootStep send_block(BootTime now);
   BootStep finish(BootEnd end, BootResult result);
   void accepted(BootTime now) { last_accepted_ = now; }
+  // Only the first-request wait counts yet: until the boot loader is heard, or with Recover's
+  // rules until its transfer starts.
+  bool awaiting_first() const { return rules_.wait_until_transfer ? !read_accepted_ : !heard_; }
   void log(const std::string& line) const {
     if (log_) log_("boot server: " + line + "\n");
   }
@@ -136,12 +149,14 @@ class BootTransfer {
   BootTime last_accepted_{};
   BootTime block_sent_at_{};
   bool heard_ = false;
+  bool read_accepted_ = false;
   std::uint32_t block_ = 0;
   std::optional<Endpoint> client_;  // the transfer's peer (RFC 1350 transfer identifier)
   unsigned resent_blocks_ = 0;
   std::uint32_t acknowledged_blocks_ = 0;
   bool answered_bootp_ = false;
   std::optional<MacAddress> other_boot_loader_;
+  std::optional<Ipv4Address> foreign_read_request_;
   BootEnd end_ = BootEnd::running;
 };
 

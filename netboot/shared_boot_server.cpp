@@ -248,6 +248,7 @@ void SharedBootServer::settle_finished() {
       report.acknowledged_blocks = transfer->acknowledged_blocks();
       report.bootp_answered = transfer->answered_bootp();
       report.other_boot_loader = transfer->other_boot_loader();
+      report.foreign_read_request = transfer->foreign_read_request();
     }
     report.local_link_lost = active->local_link_lost;
     sessions_.remove(active->id);

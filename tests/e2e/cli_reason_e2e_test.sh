@@ -6,7 +6,10 @@
 #     still says "Check the MAC Address of the device!", the reason names the MAC that asked;
 #   - the device stops answering on the command link at channel board 1: the reason says so;
 #   - the boot loader takes the BOOTP reply and never reads the image: the reason says the main
-#     board waits in its boot loader, and how to recover it.
+#     board waits in its boot loader, and how to recover it;
+#   - a board at 192.168.1.201 loses its power mid-transfer of an image from another folder (whose
+#     name holds a space and a quote), the working folder holding another VEXAmain.bin: the
+#     printed `recover` command, run word for word, serves that board the run's image.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -15,6 +18,7 @@ netns_test_begin
 head -c 3000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 20000 /dev/urandom >"$work/VEXAmain.bin"
 typed=12-34-56-78-9A-BC
+real_work=$(cd "$work" && pwd -P)  # as the programs find their working folder
 
 sim_mac=$typed  # start_sim's device answers to the typed MAC's trigger
 
@@ -78,7 +82,33 @@ program in-boot-loader --json
 [[ "$(error_boxes "$work/in-boot-loader.out")" == 'Error|The main board stopped answering.\n' ]] ||
   fail "in boot loader: the boxes changed"
 tail -n 1 "$work/in-boot-loader.out" >"$work/result.out"
-grep -qF '"reason":"the main board is in its boot loader without a complete image; run `vexa-update-cli recover --mac 12-34-56-78-9A-BC`"' \
+grep -qF "\"reason\":\"the main board is in its boot loader without a complete image; run \`vexa-update-cli recover --mac 12-34-56-78-9A-BC --main $real_work/VEXAmain.bin --device-ip 192.168.1.200 --local-ip 192.168.1.1\`\"" \
   "$work/result.out" || fail "in boot loader: no reason in the result"
+stop_sim
+
+# The power fails at block 100 of an image from another folder, on a board at .201; it comes back
+# in its boot loader after 4 s, past the 2 s the boot gives a silent board. The hint is taken from
+# the output as printed and run by the shell from the working folder, whose own VEXAmain.bin is
+# not the run's.
+device_if=$(ip -n "$DEVICE_NS" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+ip -n "$DEVICE_NS" addr add 192.168.1.201/24 dev "$device_if"
+big_dir="$work/big image's folder"
+mkdir "$big_dir"
+head -c 400000 /dev/urandom >"$big_dir/VEXAmain_big.bin"
+sim_ip=192.168.1.201 start_sim --power-cut-at-block 100 --power-back-after 4 --bootp-interval 0.5
+program cut-short --device-ip 192.168.1.201 --main "$big_dir/VEXAmain_big.bin"
+[[ $status -eq 1 ]] || fail "cut short: exit $status"
+grep -q "power cut at block 100" "$work/sim.log" || fail "cut short: no power cut"
+hint=$(sed -n 's/^reason: the main board is in its boot loader without a complete image; run `\(.*\)`$/\1/p' \
+  "$work/cut-short.out")
+[[ $hint == "vexa-update-cli recover --mac $typed --main '$real_work/big image'\\''s folder/VEXAmain_big.bin' --device-ip 192.168.1.201 --local-ip 192.168.1.1" ]] ||
+  fail "cut short: the hint is '$hint'"
+wait_for_line "$work/sim.log" "back in the boot loader" 15 || fail "cut short: the board did not come back"
+status=0
+(cd "$work" && timeout 60 ip netns exec "$HOST_NS" env PATH="$bin:$PATH" bash -c "$hint") \
+  >"$work/hint.out" 2>"$work/hint.log" || status=$?
+[[ $status -eq 0 ]] || fail "the hint exited $status"
+[[ $(sha256sum <"$work/received/main.bin") == $(sha256sum <"$big_dir/VEXAmain_big.bin") ]] ||
+  fail "the hint did not serve the run's image"
 stop_sim
 echo PASS

@@ -3,7 +3,8 @@
 # loader asks is served the whole image with no command link opened (plain and --json), a MAC
 # that never asks ends after --wait with the MAC box and its reason, --listen lists no chatter
 # that is no boot loader's, --devices serves the board that asks and records the one that never
-# does, and contradicting options are usage errors.
+# does, a board reading from another address than --device-ip ends the run at --wait with that
+# address named, and contradicting options are usage errors.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -68,6 +69,26 @@ grep '"event":"unit"' "$work/devices.out" | grep '"name":"silent"' |
   grep -qF '"reason":"no request from its boot loader"' || fail "--devices: the silent board's record"
 tail -n 1 "$work/devices.out" | grep -qF '"units":2,"done":1,"failed":0,"not_finished":1' ||
   fail "--devices: result"
+stop_sim
+
+# A board in its boot loader at .201, recovered as if it were at .200: it takes the BOOTP reply
+# and asks to read from its own address, which is never served. It asks by BOOTP every 0.5 s
+# all along; the run still ends at its --wait, result 6, naming the address it read from.
+device_if=$(ip -n "$DEVICE_NS" -o link show type veth | awk -F'[ :@]+' '{print $2}')
+ip -n "$DEVICE_NS" addr add 192.168.1.201/24 dev "$device_if"
+sim_ip=192.168.1.201 start_sim --in-boot-loader --bootp-interval 0.5
+status=0
+(cd "$work" && timeout 60 ip netns exec "$HOST_NS" "$cli" recover --mac "$typed" --wait 3 --json \
+  -v) >"$work/elsewhere.out" 2>"$work/elsewhere.log" || status=$?
+[[ $status -eq 1 ]] || fail "elsewhere: exit $status"
+grep -q "BOOTP reply from" "$work/sim.log" || fail "elsewhere: the BOOTP request was not answered"
+grep -q "read request from 192.168.1.201 ignored: is --device-ip right?" "$work/elsewhere.log" ||
+  fail "elsewhere: no diagnostic naming the address"
+tail -n 1 "$work/elsewhere.out" >"$work/result.out"
+grep -qF '"main":6,' "$work/result.out" || fail "elsewhere: not result 6"
+grep -qF '"reason":"read request from 192.168.1.201 ignored: is --device-ip right?; ' \
+  "$work/result.out" || fail "elsewhere: the reason does not name the address"
+[[ ! -e "$work/received/main.bin" ]] || fail "elsewhere: an image was kept"
 stop_sim
 
 # Listening among DHCP-like chatter that is no boot loader's: nothing listed, nothing answered.

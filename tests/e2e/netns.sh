@@ -100,7 +100,8 @@ fail() {
   exit 1
 }
 
-# start_sim [OPTIONS...]: the simulated device in the device namespace, at 192.168.1.200 with the
+# start_sim [OPTIONS...]: the simulated device in the device namespace, at $sim_ip (192.168.1.200
+# unless set; another address must be added to the device's end first) with the
 # MAC $sim_mac (12-34-56-78-9A-BC, the one the tests type, unless set), OPTIONS added to its
 # command line. The images it receives go to $work/received, made empty first, and what it sees
 # to $work/sim.log; $sim is its process, ready when this returns. It is $bin/vexa-sim, or the
@@ -108,7 +109,7 @@ fail() {
 start_sim() {
   rm -rf "$work/received"
   mkdir "$work/received"
-  ip netns exec "$DEVICE_NS" "${vexa_sim:-$bin/vexa-sim}" --device-ip 192.168.1.200 \
+  ip netns exec "$DEVICE_NS" "${vexa_sim:-$bin/vexa-sim}" --device-ip "${sim_ip:-192.168.1.200}" \
     --mac "${sim_mac:-12-34-56-78-9A-BC}" --out "$work/received" "$@" 2>"$work/sim.log" &
   sim=$!
   wait_for_line "$work/sim.log" "ready"

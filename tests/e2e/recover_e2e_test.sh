@@ -5,8 +5,9 @@
 #      device; `recover` serves it the main image whole; then `connect` finds it;
 #  (b) `program` against a simulator whose power fails at block 40 of the main image: the run
 #      fails with the hint to recover; `recover` then brings the image in whole;
-#  (c) two boards in their boot loaders: `recover --listen` lists both and answers neither, and
-#      `doctor` names the one asking instead of the silent device, and the other by its MAC;
+#  (c) two boards in their boot loaders: `recover --listen` lists both and answers neither, each
+#      with its whole `recover` command, and `doctor` names the one asking instead of the silent
+#      device, with its command, and the other by its MAC;
 #  (d) `recover --devices` over three units, two boards in their boot loaders and one that never
 #      asks: two done, one not finished.
 set -euo pipefail
@@ -17,6 +18,11 @@ netns_test_begin
 mac=12-34-56-78-9A-BC
 head -c 6000 /dev/urandom >"$work/VEXAchan.bin"
 head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
+real_work=$(cd "$work" && pwd -P)  # as the programs find their working folder
+# recover_command MAC DEVICE: the whole command printed for a board, with the working folder's image.
+recover_command() {
+  echo "vexa-update-cli recover --mac $1 --main $real_work/VEXAmain.bin --device-ip $2 --local-ip 192.168.1.1"
+}
 
 sim_mac=$mac
 connect() { (cd "$work" && in_host "$cli" connect --device-ip 192.168.1.200) >"$work/$1.out" 2>&1; }
@@ -52,7 +58,7 @@ status=0
 grep -q "power cut at block 40" "$work/sim.log" || fail "no power cut"
 [[ ! -e "$work/received/main.bin" ]] || fail "a cut image was kept"
 jq -r 'select(.event=="result") | .reason' "$work/program.out" |
-  grep -qF "the main board is in its boot loader without a complete image; run \`vexa-update-cli recover --mac $mac\`" ||
+  grep -qF "the main board is in its boot loader without a complete image; run \`$(recover_command "$mac" 192.168.1.200)\`" ||
   fail "program did not give the recovery hint"
 wait_for_line "$work/sim.log" "back in the boot loader" 15 || fail "the board did not come back"
 status=0
@@ -79,18 +85,24 @@ sims=$!
 at_exit "kill $sims 2>/dev/null"
 wait_for_line "$work/sims.log" "vexa-sim: ready"
 status=0
-in_host "$cli" --json recover --listen --wait 3 >"$work/listen.out" 2>"$work/listen.log" ||
-  status=$?
+(cd "$work" && in_host "$cli" --json recover --listen --wait 3) >"$work/listen.out" \
+  2>"$work/listen.log" || status=$?
 [[ $status -eq 0 ]] || fail "--listen exited $status"
 listed=$(jq -r 'select(.event=="result") | .boot_loaders[] | "\(.mac) \(.server_name)"' \
   "$work/listen.out" | sort | tr '\n' ' ')
 [[ $listed == "$other tiva $mac stellaris " ]] || fail "--listen listed: $listed"
+# Each boot loader's fix is its whole command, at the address its request came from.
+fixes=$(jq -r 'select(.event=="check") | .fix' "$work/listen.out" | sort)
+[[ $fixes == "$(printf '%s\n' "$(recover_command "$other" 192.168.1.201)" \
+  "$(recover_command "$mac" 192.168.1.200)" | sort)" ]] || fail "--listen's fixes: $fixes"
 if grep -q "BOOTP reply from" "$work/sims.log"; then fail "--listen answered a boot loader"; fi
 status=0
-in_host "$cli" doctor --mac "$mac" >"$work/doctor.out" 2>"$work/doctor.log" || status=$?
+(cd "$work" && in_host "$cli" doctor --mac "$mac") >"$work/doctor.out" 2>"$work/doctor.log" ||
+  status=$?
 [[ $status -eq 1 ]] || fail "doctor exited $status"
 grep -F "a boot loader with MAC $mac is asking for its image" "$work/doctor.out" |
-  grep -qF "vexa-update-cli recover --mac $mac" || fail "doctor did not name the asking boot loader"
+  grep -qF "fix: $(recover_command "$mac" 192.168.1.200)" ||
+  fail "doctor did not name the asking boot loader"
 status=0
 in_host "$cli" doctor --mac 12-34-56-78-9A-BD >"$work/doctor2.out" 2>&1 || status=$?
 grep -qE "boot loaders with MACs .* are asking, not 12-34-56-78-9A-BD: is the MAC right\?" \

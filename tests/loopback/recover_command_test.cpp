@@ -97,7 +97,7 @@ TEST(RecoverCommand, ABootLoaderThatAsksIsServedTheWholeImageWithoutTheCommandLi
                         "pane 1 TTD 000.000 sec", "pane 0 MAIN BOARD Programmed Succesfully",
                         "box Program|Code Download Successful|information"}));
   EXPECT_EQ(recovery.display.ends(), (std::vector<testing::RecordedEnd>{{4, 0, "DONE!"}}));
-  EXPECT_TRUE(recover_reasons(report, recovery.request.mac, recovery.request.wait).empty());
+  EXPECT_TRUE(recover_reasons(report, recovery.request).empty());
 }
 
 // Each run that serves nothing ends its row in "ERROR"; the box is Program's for the same end.
@@ -148,8 +148,7 @@ TEST(RecoverCommand, ARunThatServesNothingEndsTheMainRowAsProgramWould) {
     EXPECT_FALSE(recovery.sim.boot_report().image.has_value());
     // Boot loaders of other tests beside this one may ask on loopback meanwhile; the line that
     // names them is left out.
-    std::vector<std::string> reasons =
-        recover_reasons(report, recovery.request.mac, recovery.request.wait);
+    std::vector<std::string> reasons = recover_reasons(report, recovery.request);
     std::erase_if(reasons, [](const std::string& reason) {
       return reason.starts_with("a boot loader with MAC ");
     });

@@ -60,14 +60,17 @@ std::string describe(const BootStep& step) {
 class Engine {
  public:
   explicit Engine(std::size_t image_size = 100000, milliseconds silence = 30s,
-                  milliseconds first_wait = default_first_request_wait)
-      : image_(image_size, 0x5A), transfer_(rules(silence, first_wait), image_) {
+                  milliseconds first_wait = default_first_request_wait,
+                  bool wait_until_transfer = false, LogSink log = {})
+      : image_(image_size, 0x5A),
+        transfer_(rules(silence, first_wait, wait_until_transfer), image_, std::move(log)) {
     last_ = describe(transfer_.start(at(0)));
   }
 
-  static BootRules rules(milliseconds silence, milliseconds first_wait) {
+  static BootRules rules(milliseconds silence, milliseconds first_wait, bool wait_until_transfer) {
     BootRules rules;
     rules.first_request_wait = first_wait;
+    rules.wait_until_transfer = wait_until_transfer;
     rules.mac = board_mac;
     rules.local = local;
     rules.device = device;
@@ -354,6 +357,63 @@ TEST(BootTransfer, AReadRequestWithoutADataSocketLeavesNoTransferToResend) {
   EXPECT_EQ(engine.ack_of(20, 1), "");
   EXPECT_EQ(engine.run_until(29000), std::vector<std::string>{});
   EXPECT_EQ(engine.rrq(29500), "new-socket data 1");
+}
+
+// Recover's rules: a board left in its boot loader asks by BOOTP again and again whatever became
+// of the reply, so its requests are answered but never count as life. The wait (5 s here) bounds
+// the run until a read request starts the transfer, the silence limit (2 s) after that.
+TEST(BootTransfer, RecoverIsBoundedByItsWaitUntilTheTransferAndBySilenceAfter) {
+  const struct {
+    const char* title;
+    void (*before)(Engine&);
+    std::vector<std::string> steps;  // the deadlines that came within 10 s
+    BootEnd end;
+  } rows[] = {
+      {"nobody asks: the trigger once more, result 5",
+       [](Engine&) {},
+       {"5000: trigger result 5"},
+       BootEnd::gave_up},
+      {"answered, asking again and again, never reading: result 6 at the wait's end",
+       [](Engine& e) {
+         for (long t = 100; t < 10000; t += 700)
+           e.bootp(t);
+       },
+       {"5000: result 6"},
+       BootEnd::fell_silent},
+      {"a transfer under way, then only BOOTP: the silence limit from the last ACK",
+       [](Engine& e) {
+         e.bootp(100);
+         e.serve_blocks(200, 1);  // last accepted: the ACK of block 1 at 201 ms
+         e.bootp(1500);
+         e.bootp(2100);
+       },
+       {"1201: data 2", "2201: result 6"},
+       BootEnd::fell_silent},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    Engine engine(100000, 2s, 5s, true);
+    row.before(engine);
+    EXPECT_EQ(engine.run_until(10000), row.steps);
+    EXPECT_EQ(engine.transfer().end(), row.end);
+  }
+}
+
+// A read request from another address than the one Recover was told is named at once, and the
+// first one is kept for the reason.
+TEST(BootTransfer, RecoverNamesAReadRequestFromAnotherAddressAtOnce) {
+  std::vector<std::string> lines;
+  Engine engine(100000, 2s, 5s, true,
+                [&lines](std::string_view line) { lines.emplace_back(line); });
+  engine.bootp(100);
+  EXPECT_EQ(engine.datagram(200, BootSocket::tftp_listen, tftp_read_request,
+                            {Ipv4Address{192, 168, 1, 201}, 2001}),
+            "");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "boot server: read request from 192.168.1.201 ignored: is --device-ip right?\n");
+  EXPECT_EQ(engine.transfer().foreign_read_request(), (Ipv4Address{192, 168, 1, 201}));
+  EXPECT_EQ(engine.run_until(10000), (std::vector<std::string>{"5000: result 6"}));
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
-namespace vexa::commands {
+#include "platform/path_text.h"
+#include "platform/shell_word.h"
+
+namespace vexa::commands::doctor_device_check_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -17,12 +22,24 @@ constexpr MacAddress given{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
 constexpr MacAddress other{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
 constexpr MacAddress third{0x02, 0x00, 0x00, 0x00, 0x00, 0x08};
 
+// The image recover would serve from here; the fix names it whole.
+const std::filesystem::path image = std::filesystem::absolute("fw/VEXAmain.bin");
+
+// The other boards ask from the address they keep; ours has none yet and asks from 0.0.0.0.
 ListenReport heard(std::initializer_list<MacAddress> macs) {
   ListenReport result;
   result.listened = true;
-  for (const MacAddress& mac : macs)
-    result.boot_loaders.push_back({mac, "stellaris", {}, 2, {}, {}});
+  for (const MacAddress& mac : macs) {
+    const Endpoint from{mac == given ? Ipv4Address::any() : Ipv4Address{192, 168, 1, 201}, 68};
+    result.boot_loaders.push_back({mac, "stellaris", from, 2, {}, {}});
+  }
   return result;
+}
+
+std::string recover(std::string_view mac, std::string_view device) {
+  return "vexa-update-cli recover --mac " + std::string(mac) + " --main " +
+         shell_word(path_text(image)) + " --device-ip " + std::string(device) +
+         " --local-ip 192.168.1.1";
 }
 
 TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
@@ -54,20 +71,24 @@ TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
       {"its own boot loader asks", false, given, heard({other, given}), Verdict::fail,
        "no answer on UDP port 10, but a boot loader with MAC 12-34-56-78-9A-BC is asking for its "
        "image",
-       "vexa-update-cli recover --mac 12-34-56-78-9A-BC"},
+       recover("12-34-56-78-9A-BC", "192.168.1.200")},
       {"another board's boot loader asks", false, given, heard({other}), Verdict::fail,
        "no answer on UDP port 10, but a boot loader with MAC 02-00-00-00-00-07 is asking, not "
        "12-34-56-78-9A-BC: is the MAC right?",
-       "check the MAC printed on the device; if it is that board, vexa-update-cli recover --mac "
-       "02-00-00-00-00-07"},
+       "check the MAC printed on the device; if it is that board, " +
+           recover("02-00-00-00-00-07", "192.168.1.201")},
       {"two other boards ask", false, given, heard({other, third}), Verdict::fail,
        "no answer on UDP port 10, but boot loaders with MACs 02-00-00-00-00-07, 02-00-00-00-00-08 "
        "are asking, not 12-34-56-78-9A-BC: is the MAC right?",
-       "check the MAC printed on the device, then vexa-update-cli recover --mac MAC"},
+       "check the MAC printed on the device, then " + recover("MAC", "192.168.1.200")},
       {"no MAC given, one asks", false, std::nullopt, heard({other}), Verdict::fail,
        "no answer on UDP port 10, but a boot loader with MAC 02-00-00-00-00-07 is asking for its "
        "image",
-       "vexa-update-cli recover --mac 02-00-00-00-00-07"},
+       recover("02-00-00-00-00-07", "192.168.1.201")},
+      {"no MAC given, two ask", false, std::nullopt, heard({other, third}), Verdict::fail,
+       "no answer on UDP port 10, but boot loaders with MACs 02-00-00-00-00-07, 02-00-00-00-00-08 "
+       "are asking for their images",
+       recover("MAC", "192.168.1.200") + ", for the MAC printed on the device"},
   };
   for (const Case& c : cases) {
     DeviceFindings found;
@@ -76,6 +97,8 @@ TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
     found.mac = c.mac;
     found.heard = c.heard;
     found.wait = 4s;
+    found.main_image = image;
+    found.local = Ipv4Address{192, 168, 1, 1};
     const Check check = device_check(found);
     EXPECT_EQ(check.name, "device") << c.name;
     EXPECT_EQ(check.verdict, c.verdict) << c.name;
@@ -85,4 +108,4 @@ TEST(DoctorDeviceCheck, NamesTheBootLoaderThatAsksInsteadOfTheDevice) {
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::doctor_device_check_test

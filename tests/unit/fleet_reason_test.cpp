@@ -84,9 +84,10 @@ TEST(FleetReason, ComesFromTheTypedReport) {
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(
-        unit_reason(c.report, Ipv4Address(192, 168, 1, 11), {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}),
-        c.reason);
+    ProgramRequest request;
+    request.mac = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    request.device = Ipv4Address(192, 168, 1, 11);
+    EXPECT_EQ(unit_reason(c.report, request), c.reason);
   }
 }
 

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace vexa::commands {
+#include "commands/recover_hint.h"
+
+namespace vexa::commands::run_reason_test {
 namespace {
 
 using link::DownloadResult;
@@ -18,9 +21,26 @@ using netboot::BootResult;
 
 constexpr MacAddress typed_mac{0x00, 0x1A, 0xB6, 0x00, 0x00, 0x01};
 constexpr MacAddress other_mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+// The run was asked for the working folder's image; what it read, and names, is its snapshot's.
+const std::filesystem::path asked_image = "VEXAmain.bin";
+const std::filesystem::path read_image = std::filesystem::absolute("big/VEXAmain_1M.bin");
+const Ipv4Address board_address{192, 168, 1, 201};
+const Ipv4Address host_address{192, 168, 1, 2};
+
+ProgramRequest program_request() {
+  ProgramRequest request;
+  request.mac = typed_mac;
+  request.device = board_address;
+  request.local = host_address;
+  request.main_image = asked_image;
+  return request;
+}
+
+// The advice names the run's board, addresses and the image it read (recover_hint_test.cpp
+// checks the command's words).
 const std::string in_boot_loader =
-    "the main board is in its boot loader without a complete image; run `vexa-update-cli recover "
-    "--mac 00-1A-B6-00-00-01`";
+    "the main board is in its boot loader without a complete image; run `" +
+    recover_command({typed_mac, read_image, board_address, host_address}) + "`";
 
 ProgramReport done() {
   ProgramReport report;
@@ -29,6 +49,7 @@ ProgramReport done() {
     board.status = "DONE!";
   }
   report.main = {BootResult::ok, BootEnd::last_ack, 0, {}};
+  report.main_image = {read_image, 1000000, std::string(64, 'a')};
   return report;
 }
 
@@ -117,7 +138,7 @@ TEST(RunReason, TellsTheObservedCauses) {
   };
   for (const ReasonRow& row : rows) {
     SCOPED_TRACE(row.title);
-    EXPECT_EQ(run_reasons(row.report, typed_mac), row.reasons);
+    EXPECT_EQ(run_reasons(row.report, program_request()), row.reasons);
   }
 }
 
@@ -126,23 +147,24 @@ TEST(RunReason, AnUpdateThatNeverProgrammedHasNone) {
   report.program = main_ended(BootResult::no_boot_loader, BootEnd::gave_up);
   for (const UpdateStage stage : {UpdateStage::preflight_failed, UpdateStage::no_device}) {
     report.stage = stage;
-    EXPECT_TRUE(update_reasons(report, typed_mac).empty());
+    EXPECT_TRUE(update_reasons(report, program_request()).empty());
   }
   report.stage = UpdateStage::programmed;
-  EXPECT_EQ(joined_reasons(update_reasons(report, typed_mac)),
+  EXPECT_EQ(joined_reasons(update_reasons(report, program_request())),
             "no BOOTP request came from MAC 00-1A-B6-00-00-01");
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::run_reason_test
 
-namespace vexa::commands {
+namespace vexa::commands::run_reason_test {
 namespace {
 
 RecoverReport recovered(netboot::BootReport boot) {
   RecoverReport report;
   report.stage = RecoverStage::served;
   report.boot = std::move(boot);
+  report.main_image = {read_image, 1000000, std::string(64, 'a')};
   return report;
 }
 
@@ -153,6 +175,8 @@ TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
   cut_short.bootp_answered = true;
   netboot::BootReport other{BootResult::no_boot_loader, BootEnd::gave_up, 0, {}};
   other.other_boot_loader = other_mac;
+  netboot::BootReport elsewhere = cut_short;
+  elsewhere.foreign_read_request = Ipv4Address{192, 168, 1, 7};
   const struct {
     const char* title;
     RecoverReport report;
@@ -170,12 +194,17 @@ TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
         "on this network?",
         "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"}},
       {"cut short again", recovered(cut_short), {in_boot_loader + " again"}},
+      {"read from another address",
+       recovered(elsewhere),
+       {"read request from 192.168.1.7 ignored: is --device-ip right?", in_boot_loader + " again"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.title);
-    EXPECT_EQ(recover_reasons(row.report, typed_mac, default_recover_wait), row.reasons);
+    const RecoverRequest request{typed_mac, board_address, host_address, asked_image,
+                                 default_recover_wait};
+    EXPECT_EQ(recover_reasons(row.report, request), row.reasons);
   }
 }
 
 }  // namespace
-}  // namespace vexa::commands
+}  // namespace vexa::commands::run_reason_test

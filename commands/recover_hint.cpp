@@ -1,0 +1,31 @@
+#include "commands/recover_hint.h"
+
+#include <system_error>
+
+#include "platform/path_text.h"
+#include "platform/shell_word.h"
+
+namespace vexa::commands {
+namespace {
+
+// Absolute, so the command serves the same file from whatever folder it is run in.
+std::string image_word(const std::filesystem::path& image) {
+  if (image.empty()) return "FILE";
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(image, error);
+  return shell_word(path_text(error ? image : absolute));
+}
+
+}  // namespace
+
+std::string recover_command(const RecoverHint& hint) {
+  return "vexa-update-cli recover --mac " + (hint.mac ? hyphenated(*hint.mac) : "MAC") +
+         " --main " + image_word(hint.main_image) + " --device-ip " + hint.device.to_string() +
+         " --local-ip " + hint.local.to_string();
+}
+
+Ipv4Address asking_address(const netboot::AskingBootLoader& loader, Ipv4Address otherwise) {
+  return loader.from.address == Ipv4Address::any() ? otherwise : loader.from.address;
+}
+
+}  // namespace vexa::commands
