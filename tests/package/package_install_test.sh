@@ -74,10 +74,13 @@ as_nobody timeout 300 lintian --fail-on error "$update_deb" "$sim_deb" 2>&1 |
 # --- Install -------------------------------------------------------------------------------
 # Anything named after the utility outside dpkg's own records, before the install: the purge
 # must come back to the same list (this catches what a maintainer script might leave).
+# The checkout itself is left out (it may lie under /opt or /usr/local/src): the package never
+# touches it, and `make check` compiles other build folders in it while this test runs.
+checkout=$(cd "$here/../.." && pwd)
 named_after_us() {
   find /etc /usr /opt /var -xdev \( -path /var/lib/dpkg -o -path /var/lib/apt -o \
-    -path /var/cache/apt \) -prune -o \( -iname 'vexa*' -o -iname '*.vexa.*' \) -print 2>/dev/null |
-    sort
+    -path /var/cache/apt -o -path "$checkout" \) -prune -o \
+    \( -iname 'vexa*' -o -iname '*.vexa.*' \) -print 2>/dev/null | sort
 }
 named_after_us >"$work/named-before"
 
