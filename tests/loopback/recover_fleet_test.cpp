@@ -39,6 +39,18 @@ class Recorder final : public FleetObserver {
   std::vector<UnitReport> reports;
 };
 
+// The run on boot sockets and a trigger port of this test's own, with the request's host address.
+FleetSummary recover_on_test_ports(const RecoverFleetRequest& request, Recorder& recorder) {
+  netboot::BootSocketsFailure failure;
+  std::optional<netboot::BootSockets> sockets =
+      netboot::open_boot_sockets(request.local, vexa::testing::boot_server_ports(), failure);
+  EXPECT_TRUE(sockets.has_value());
+  if (!sockets) return {};
+  RecoverFleetSettings settings;
+  settings.trigger_port = test_port(netboot::trigger_port);
+  return run_recover_fleet(request, std::move(*sockets), recorder, settings, nullptr);
+}
+
 TEST(RecoverFleet, TheBoardThatAsksIsServedAndTheSilentOneIsNotFinished) {
   const auto net = test_net(Suite::recover_command, fleet_block);
   sim::SimDevice sim(vexa::testing::sim_options(net));
@@ -55,15 +67,8 @@ TEST(RecoverFleet, TheBoardThatAsksIsServedAndTheSilentOneIsNotFinished) {
       {2, "asks", net.mac(), net.device(), image, {}},
       {3, "silent", {0x02, 0x00, 0x00, 0x00, 0x01, net.block}, {127, 0, net.block, 201}, image, {}},
   };
-  netboot::BootSocketsFailure failure;
-  std::optional<netboot::BootSockets> sockets =
-      netboot::open_boot_sockets(net.host(), vexa::testing::boot_server_ports(), failure);
-  ASSERT_TRUE(sockets.has_value());
-  RecoverFleetSettings settings;
-  settings.trigger_port = test_port(netboot::trigger_port);
   Recorder recorder;
-  const FleetSummary summary =
-      run_recover_fleet(request, std::move(*sockets), recorder, settings, nullptr);
+  const FleetSummary summary = recover_on_test_ports(request, recorder);
   std::filesystem::remove(image);
 
   EXPECT_EQ(summary.done, 1u);
@@ -95,15 +100,8 @@ TEST(RecoverFleet, AUnitWhoseImageIsEmptyFailsBeforeItsBoardIsTriggered) {
   request.local = net.host();
   request.wait = 1s;
   request.devices = {{2, "empty", net.mac(), net.device(), empty.path(), {}}};
-  netboot::BootSocketsFailure failure;
-  std::optional<netboot::BootSockets> sockets =
-      netboot::open_boot_sockets(net.host(), vexa::testing::boot_server_ports(), failure);
-  ASSERT_TRUE(sockets.has_value());
-  RecoverFleetSettings settings;
-  settings.trigger_port = test_port(netboot::trigger_port);
   Recorder recorder;
-  const FleetSummary summary =
-      run_recover_fleet(request, std::move(*sockets), recorder, settings, nullptr);
+  const FleetSummary summary = recover_on_test_ports(request, recorder);
 
   EXPECT_EQ(summary.failed, 1u);
   ASSERT_EQ(recorder.reports.size(), 1u);
