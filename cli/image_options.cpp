@@ -60,12 +60,11 @@ std::string choose_images(const std::optional<std::string>& main,
 }
 
 fs::path working_folder_main_image(ConsoleEvents& events) {
-  std::error_code error;
-  const fs::path folder = fs::current_path(error);
-  if (error) return {};
+  // With neither option given, the scan of the working folder alone chooses.
   commands::ImagePaths images;
-  commands::startup_scan(folder, images, events);
-  return images.main.empty() ? fs::path() : folder / images.main;
+  if (!choose_images(std::nullopt, std::nullopt, images, events).empty()) return {};
+  std::error_code error;
+  return fs::absolute(images.main, error);
 }
 
 }  // namespace vexa::cli
