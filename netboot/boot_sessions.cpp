@@ -74,6 +74,15 @@ std::vector<SessionStep> BootSessions::on_deadline(BootTime now) {
   return steps;
 }
 
+std::vector<SessionStep> BootSessions::on_local_link(bool usable, BootTime now) {
+  std::vector<SessionStep> steps;
+  for (Session& session : sessions_) {
+    BootStep step = session.transfer->on_local_link(usable, now);
+    if (step.send) steps.push_back({session.id, step});
+  }
+  return steps;
+}
+
 SessionStep BootSessions::on_stop(SessionId id) {
   Session* session = find_session(id);
   if (session == nullptr) return {};
@@ -86,6 +95,12 @@ void BootSessions::on_data_socket_failed(SessionId id) {
 
 void BootSessions::remove(SessionId id) {
   std::erase_if(sessions_, [id](const Session& session) { return session.id == id; });
+}
+
+bool BootSessions::first_request_wait_over(BootTime now) const {
+  return std::any_of(sessions_.begin(), sessions_.end(), [now](const Session& session) {
+    return session.transfer->first_request_wait_over(now);
+  });
 }
 
 BootTime BootSessions::deadline() const {

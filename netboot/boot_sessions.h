@@ -62,11 +62,16 @@ class BootSessions {
                           BootTime now);
   // What every board whose deadline has passed does; call when `now` has reached deadline().
   std::vector<SessionStep> on_deadline(BootTime now);
+  // The host's side of the link as last sampled, told to every board (see BootTransfer): the
+  // steps of the boards that send their trigger again.
+  std::vector<SessionStep> on_local_link(bool usable, BootTime now);
   SessionStep on_stop(SessionId id);
   void on_data_socket_failed(SessionId id);
   // Forgets a board, finished or not; its MAC and address may then be added again.
   void remove(SessionId id);
 
+  // Some board's first-request wait ends at `now`: the link is worth a fresh look first.
+  bool first_request_wait_over(BootTime now) const;
   // The earliest deadline of the boards still running; BootTime::max() when there is none.
   BootTime deadline() const;
   const BootTransfer* find(SessionId id) const;

@@ -13,6 +13,7 @@ BootTransfer::BootTransfer(const BootRules& rules, std::span<const std::uint8_t>
     : rules_(rules), image_(image), log_(std::move(log)) {}
 
 BootStep BootTransfer::start(BootTime now) {
+  first_triggered_at_ = now;
   triggered_at_ = now;
   last_accepted_ = now;
   log("boot trigger sent to " + to_string(trigger_destination(rules_.device, rules_.trigger)));
@@ -71,16 +72,31 @@ BootTime BootTransfer::deadline() const {
   if (finished()) return BootTime::max();
   // Until the boot loader is heard only the first-request wait counts; the silence limit guards
   // the boot once it has begun.
-  if (awaiting_first()) return triggered_at_ + rules_.first_request_wait;
+  if (awaiting_first()) return first_request_deadline();
   BootTime next = last_accepted_ + rules_.silence_limit;
   if (transferring()) next = std::min(next, block_sent_at_ + resend_after);
   return next;
 }
 
+BootTime BootTransfer::flap_bound() const {
+  return first_triggered_at_ + std::max(rules_.silence_limit, rules_.first_request_wait);
+}
+
+BootTime BootTransfer::first_request_deadline() const {
+  if (!local_link_usable_) return flap_bound();
+  return std::min(triggered_at_ + rules_.first_request_wait, flap_bound());
+}
+
 BootStep BootTransfer::on_deadline(BootTime now) {
   if (finished()) return {};
   if (awaiting_first()) {
-    if (now < triggered_at_ + rules_.first_request_wait) return {};
+    if (now < first_request_deadline()) return {};
+    if (!local_link_usable_) {
+      // Nothing can reach the board: a trigger now would be lost with the rest.
+      log("the local link stayed down: no boot loader could answer");
+      return heard_ ? finish(BootEnd::fell_silent, BootResult::stopped)
+                    : finish(BootEnd::gave_up, BootResult::no_boot_loader);
+    }
     if (heard_) {
       // Recover's rules: the board took the BOOTP reply but read nothing from this server.
       log("no read request came after the BOOTP reply");
@@ -111,6 +127,19 @@ BootStep BootTransfer::on_stop() {
 void BootTransfer::on_data_socket_failed() {
   log("no data socket could be opened on " + rules_.local.to_string());
   client_.reset();
+}
+
+BootStep BootTransfer::on_local_link(bool usable, BootTime now) {
+  if (finished() || usable == local_link_usable_) return {};
+  local_link_usable_ = usable;
+  if (!awaiting_first()) return {};
+  if (!usable) {
+    log("the local link went down: waiting for it to come back");
+    return {};
+  }
+  triggered_at_ = now;
+  log("the local link is back; boot trigger sent once more");
+  return send_trigger();
 }
 
 void BootTransfer::on_other_boot_loader(const MacAddress& mac) {

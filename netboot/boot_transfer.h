@@ -22,6 +22,12 @@
 // and ends the run with result 6 when no read request followed the reply; BOOTP requests never
 // count as life, so once the transfer has started only read requests and ACKs hold off the
 // silence limit.
+// The host's own link is told as the server samples it. A board that restarts on the trigger
+// often takes the link down with it (on a direct cable the host's carrier drops for a second or
+// more), and its boot loader asks only once the link is back. So while the link is down the
+// first-request wait does not run out; when it comes back the trigger goes out once more and the
+// wait starts afresh. Flaps never make the run longer than the silence limit (or the first-request
+// wait, when that is the longer) from the first trigger. A link that never drops changes nothing.
 
 #include <array>
 #include <chrono>
@@ -103,6 +109,10 @@ class BootTransfer {
   // No data socket could be made for the last read request: the transfer is abandoned, and the
   // board's next read request starts it again.
   void on_data_socket_failed();
+  // The host's side of the link as last sampled: usable (up, with carrier and the local address)
+  // or not. Only a change does anything; one back while the boot loader is awaited sends the
+  // trigger again.
+  BootStep on_local_link(bool usable, BootTime now);
   // A boot loader of another MAC asked (the sessions route its request to no board): kept, the
   // first one, while this board's own boot loader has not been heard. Nothing is answered.
   void on_other_boot_loader(const MacAddress& mac);
@@ -114,6 +124,8 @@ class BootTransfer {
   std::optional<BootResult> result() const;
 
   bool heard_boot_loader() const { return heard_; }
+  // Its first-request wait (see the top of this file) ends at `now` or has ended.
+  bool first_request_wait_over(BootTime now) const { return awaiting_first() && now >= deadline(); }
   bool transferring() const { return client_.has_value(); }
   std::uint32_t block() const { return block_; }
   unsigned resent_blocks() const { return resent_blocks_; }
@@ -135,7 +147,12 @@ class BootTransfer {
   void accepted(BootTime now) { last_accepted_ = now; }
   // Only the first-request wait counts yet: until the boot loader is heard, or with Recover's
   // rules until its transfer starts.
-  bool awaiting_first() const { return rules_.wait_until_transfer ? !read_accepted_ : !heard_; }
+  bool awaiting_first() const {
+    return !finished() && (rules_.wait_until_transfer ? !read_accepted_ : !heard_);
+  }
+  // The end of the first-request wait, and the bound that flaps of the local link cannot pass.
+  BootTime first_request_deadline() const;
+  BootTime flap_bound() const;
   void log(const std::string& line) const {
     if (log_) log_("boot server: " + line + "\n");
   }
@@ -145,7 +162,9 @@ class BootTransfer {
   LogSink log_;
   std::array<std::uint8_t, packet_buffer_size> packet_{};
 
-  BootTime triggered_at_{};
+  BootTime first_triggered_at_{};
+  BootTime triggered_at_{};  // the last trigger the first-request wait runs from
+  bool local_link_usable_ = true;
   BootTime last_accepted_{};
   BootTime block_sent_at_{};
   bool heard_ = false;

@@ -26,12 +26,14 @@ LocalLinkSample sample_local_link(Ipv4Address local) {
   return sample;
 }
 
-std::optional<LocalLinkLoss> LocalLinkWatch::look(BootTime now) {
-  if (next_sample_ && now < *next_sample_) return std::nullopt;
+std::optional<LocalLinkLoss> LocalLinkWatch::look(BootTime now, bool sample_now) {
+  if (!sample_now && next_sample_ && now < *next_sample_) return std::nullopt;
   next_sample_ = now + local_link_sample_every;
   const LocalLinkSample sample = sampler_(local_);
   if (sample.interface_name) last_name_ = *sample.interface_name;
-  return local_link_fault(sample, last_name_);
+  std::optional<LocalLinkLoss> fault = local_link_fault(sample, last_name_);
+  usable_ = !fault;
+  return fault;
 }
 
 }  // namespace vexa::netboot

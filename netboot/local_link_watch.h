@@ -38,14 +38,18 @@ class LocalLinkWatch {
   explicit LocalLinkWatch(Ipv4Address local, Sampler sampler = sample_local_link)
       : local_(local), sampler_(std::move(sampler)) {}
 
-  // The fault seen now, when a sample is due (the first call always samples); none otherwise.
-  std::optional<LocalLinkLoss> look(BootTime now);
+  // The fault seen now, when a sample is due (the first call always samples, and so does one
+  // with `sample_now`); none otherwise.
+  std::optional<LocalLinkLoss> look(BootTime now, bool sample_now = false);
+  // Whether the last sample found the link usable (true before the first).
+  bool usable() const { return usable_; }
 
  private:
   Ipv4Address local_;
   Sampler sampler_;
   std::string last_name_;
   std::optional<BootTime> next_sample_;
+  bool usable_ = true;
 };
 
 }  // namespace vexa::netboot

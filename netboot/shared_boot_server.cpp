@@ -136,8 +136,10 @@ void SharedBootServer::serve(bool until_idle) {
     }
     // A stop raised during the wait is taken before any deadline: no trigger goes out after it.
     handle_stops();
+    // A board whose wait is running out is judged on a fresh look at the link: one that went down
+    // since the last sample holds the wait instead of failing it.
+    watch_local_link(now, sessions_.first_request_wait_over(now));
     take_deadlines(now);
-    watch_local_link(now);
   }
   // Closing: every board still served or waiting ends as stopped.
   for (const auto& active : active_) {
@@ -258,13 +260,19 @@ void SharedBootServer::settle_finished() {
 }
 
 // Each board being served keeps the first failure of the host's side of the link seen meanwhile,
-// so its report can tell a pulled cable from a board that never answered.
-void SharedBootServer::watch_local_link(BootTime now) {
+// so its report can tell a pulled cable from a board that never answered; the boards' engines
+// are told whether the link is usable, and those waiting for their boot loader trigger it again
+// when it is back.
+void SharedBootServer::watch_local_link(BootTime now, bool sample_now) {
   if (active_.empty() || local_ == Ipv4Address::any()) return;
-  const std::optional<LocalLinkLoss> loss = local_link_.look(now);
-  if (!loss) return;
+  const std::optional<LocalLinkLoss> loss = local_link_.look(now, sample_now);
   for (const auto& active : active_) {
-    if (!active->local_link_lost) active->local_link_lost = loss;
+    if (loss && !active->local_link_lost) active->local_link_lost = loss;
+  }
+  for (const SessionStep& step : sessions_.on_local_link(local_link_.usable(), now)) {
+    for (const auto& active : active_) {
+      if (active->id == step.session) apply(active.get(), step.step);
+    }
   }
 }
 

@@ -87,7 +87,7 @@ class SharedBootServer {
   void admit();
   void handle_stops();
   void settle_finished();
-  void watch_local_link(BootTime now);
+  void watch_local_link(BootTime now, bool sample_now);
   void apply(Active* active, const BootStep& step);
   Active* owner_of(std::size_t socket_index);
 

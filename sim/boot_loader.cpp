@@ -8,6 +8,8 @@
 #include "netboot/boot_trigger.h"
 #include "netboot/bootp.h"
 #include "netboot/tftp.h"
+#include "platform/host_addresses.h"
+#include "platform/interface_control.h"
 #include "platform/readiness.h"
 
 namespace vexa::sim {
@@ -108,6 +110,7 @@ BootReport BootLoader::report() const {
 }
 
 void BootLoader::serve() {
+  int ask_interface = 0;  // the interface the last trigger came on; 0: the address's own
   while (!stopping_) {
     const Readiness ready = wait_readable({&trigger_socket_, &reset_socket_}, poll_slice);
     if (ready.is_ready(1)) take_reset_packet();
@@ -116,20 +119,68 @@ void BootLoader::serve() {
     if (board_.power_back(Clock::now())) {
       log("back in the boot loader (no application: the command link is silent)");
     }
-    if (triggered && board_.application_running()) {
-      boot(interface_index, bootp_wait);
+    if (triggered) {
+      ask_interface = interface_index;
+      if (board_.application_running()) {
+        restart();
+      } else {
+        board_.triggered();  // a trigger only hurries the boot loader's next request
+      }
+    }
+    if (board_.patience_over(Clock::now())) {
+      log("no image served: the application runs again");
+      application_running_ = true;
       continue;
     }
-    // A trigger only hurries the boot loader's next request.
-    if (triggered) board_.triggered();
     if (!board_.request_due(Clock::now())) continue;
     board_.requested(Clock::now());
     if (faults_.no_bootp) continue;
-    log("asking by BOOTP (in boot loader, no application)");
-    // No trigger names the interface: the request leaves by the one that holds the device's
-    // address. The next request is due when the interval is over, so the reply is awaited that
-    // long at most.
-    boot(0, std::min(bootp_wait, faults_.board.request_interval));
+    log("asking by BOOTP");
+    // The next request is due when the interval is over, so the reply is awaited that long at
+    // most.
+    boot(ask_interface, std::min(bootp_wait, faults_.board.request_interval));
+  }
+}
+
+// The application hears the trigger and restarts into the boot loader; on the way the board's
+// own link may go down for a while, as a real board's does on a direct cable.
+void BootLoader::restart() {
+  application_running_ = false;
+  log("restarting into the boot loader (the command link is silent)");
+  if (faults_.board.restart_link_flap > 0ms) flap_link(faults_.board.restart_link_flap);
+  board_.restart(Clock::now());
+}
+
+void BootLoader::flap_link(std::chrono::milliseconds down_for) {
+  const std::optional<HostAddress> holder = interface_holding(device_);
+  if (!holder) {
+    log("the link cannot be taken down: no interface holds " + device_.to_string());
+    return;
+  }
+  const std::string& name = holder->interface_name;
+  if (const std::error_code error = set_interface_up(name, false)) {
+    log("the link of " + name + " cannot be taken down: " + error.message());
+    return;
+  }
+  log("link of " + name + " down for " + std::to_string(down_for.count()) + " ms (restart)");
+  const Clock::time_point until = Clock::now() + down_for;
+  while (!stopping_ && Clock::now() < until) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(poll_slice, until - Clock::now()));
+  }
+  if (const std::error_code error = set_interface_up(name, true)) {
+    log("the link of " + name + " cannot be brought up: " + error.message());
+    return;
+  }
+  log("link of " + name + " up again");
+}
+
+// A trigger that reached the boot loader while it read its image is not the new application's
+// to hear.
+void BootLoader::drop_waiting_triggers() {
+  std::array<std::uint8_t, 64> buffer{};
+  for (int bounded = 0; bounded < 64; ++bounded) {
+    if (!wait_readable({&trigger_socket_}, 0ms).is_ready(0)) return;
+    static_cast<void>(trigger_socket_.receive_from(buffer));
   }
 }
 
@@ -188,6 +239,7 @@ void BootLoader::take_image(const std::vector<std::uint8_t>& image) {
   update([&](BootReport& r) { r.image = image; });
   if (!board_.application_running()) {
     board_.image_taken();
+    drop_waiting_triggers();
     application_running_ = true;
     log("application running (the command link answers)");
   }

@@ -1,9 +1,10 @@
 #pragma once
-// The main board's network boot loader: waits for a boot trigger naming its MAC, asks for its
-// address by BOOTP (limited broadcast from port 68), then reads "firmware.bin" by TFTP from the
-// server the reply named, acknowledging each block, and keeps the image. A board with no
-// application (main_board_state.h) asks by BOOTP every interval without a trigger until an image
-// is served whole; until then its command link is silent.
+// The main board's network boot loader: a boot trigger naming its MAC restarts the board into
+// it; it asks for its address by BOOTP (limited broadcast from port 68), then reads
+// "firmware.bin" by TFTP from the server the reply named, acknowledging each block, and keeps
+// the image. It asks every interval until an image is served whole or, when the board has an
+// application to go back to, until its patience runs out (main_board_state.h); meanwhile its
+// command link is silent. A board with no application asks that way without a trigger.
 
 #include <atomic>
 #include <chrono>
@@ -86,6 +87,9 @@ class BootLoader {
 
  private:
   void serve();
+  void restart();
+  void flap_link(std::chrono::milliseconds down_for);
+  void drop_waiting_triggers();
   bool take_trigger(int& interface_index);
   void take_reset_packet();
   void boot(int interface_index, std::chrono::milliseconds reply_wait);

@@ -84,18 +84,33 @@ void FaultFlags::add_to(CLI::App& app, SimOptions& options) {
                "start as a main board whose update was cut short: no application (the command "
                "link is silent), the boot loader asking by BOOTP every --bootp-interval until "
                "an image is served whole");
-  bootp_interval_ = app.add_option("--bootp-interval", bootp_interval_seconds_,
-                                   "seconds between the boot loader's own BOOTP requests (default "
-                                   "3; fractions allowed, e.g. 0.5)")
-                        ->check(CLI::Range(0.05, 3600.0));
+  add_seconds(app, "--bootp-interval",
+              "seconds between the boot loader's own BOOTP requests (default 3; fractions allowed, "
+              "e.g. 0.5)",
+              &BoardPlan::request_interval, 0.05);
   app.add_option("--power-cut-at-block", boot.board.power_cut_block,
                  "the power fails once as DATA block N arrives: no ACK, no image, then the board "
                  "comes back in its boot loader (see --in-boot-loader)")
       ->check(CLI::Range(1u, 0xFFFFFFFFu));
-  power_back_after_ = app.add_option("--power-back-after", power_back_after_seconds_,
-                                     "seconds the board stays dark after the power cut (default 1)")
-                          ->check(CLI::Range(0.0, 3600.0));
+  add_seconds(app, "--power-back-after",
+              "seconds the board stays dark after the power cut (default 1)",
+              &BoardPlan::power_back_after, 0.0);
+  add_seconds(app, "--boot-loader-patience",
+              "seconds a triggered board's boot loader asks by BOOTP before it starts its "
+              "application again (default 10)",
+              &BoardPlan::patience, 0.0);
+  add_seconds(app, "--restart-link-flap",
+              "seconds the board's own link is down as it restarts on a boot trigger (default 0; "
+              "needs the right to change interfaces)",
+              &BoardPlan::restart_link_flap, 0.0);
   app.add_option("--seed", boot.seed, "seed of the loss generators (boot and command link)");
+}
+
+void FaultFlags::add_seconds(CLI::App& app, const std::string& name, const std::string& help,
+                             std::chrono::milliseconds BoardPlan::*field, double min) {
+  Seconds& seconds = seconds_.emplace_back();
+  seconds.field = field;
+  seconds.option = app.add_option(name, seconds.value, help)->check(CLI::Range(min, 3600.0));
 }
 
 void FaultFlags::apply(SimOptions& options) const {
@@ -112,11 +127,10 @@ void FaultFlags::apply(SimOptions& options) const {
     options.link_faults.refusal = static_cast<std::uint8_t>(connect_refusal_);
   }
   if (!foreign_.empty()) options.link_faults.foreign_first = Ipv4Address::parse(foreign_);
-  if (bootp_interval_ != nullptr && bootp_interval_->count() > 0) {
-    options.boot_faults.board.request_interval = milliseconds_of(bootp_interval_seconds_);
-  }
-  if (power_back_after_ != nullptr && power_back_after_->count() > 0) {
-    options.boot_faults.board.power_back_after = milliseconds_of(power_back_after_seconds_);
+  for (const Seconds& seconds : seconds_) {
+    if (seconds.option->count() > 0) {
+      options.boot_faults.board.*seconds.field = milliseconds_of(seconds.value);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +34,16 @@ class FaultFlags {
   std::string bootp_mac_;
   unsigned connect_refusal_ = 0;
   CLI::Option* refuse_connect_ = nullptr;
-  // Read as seconds, kept as milliseconds; only a given one replaces what the options held.
-  double bootp_interval_seconds_ = 0;
-  CLI::Option* bootp_interval_ = nullptr;
-  double power_back_after_seconds_ = 0;
-  CLI::Option* power_back_after_ = nullptr;
+  // The main board's times: read as seconds, kept as milliseconds; only a given one replaces
+  // what the options held. A deque, since the parser holds each one's address.
+  struct Seconds {
+    double value = 0;
+    CLI::Option* option = nullptr;
+    std::chrono::milliseconds BoardPlan::*field = nullptr;
+  };
+  void add_seconds(CLI::App& app, const std::string& name, const std::string& help,
+                   std::chrono::milliseconds BoardPlan::*field, double min);
+  std::deque<Seconds> seconds_;
 };
 
 // Lays the fault options written in `text` (e.g. "--refuse 1:start:3 --seed 7"; words apart by

@@ -89,6 +89,10 @@ class Engine {
   std::string bootp(long ms) {
     return datagram(ms, BootSocket::bootp, bootp_request(board_mac), {Ipv4Address::any(), 68});
   }
+  // The host's side of the link as the server samples it.
+  std::string link(long ms, bool usable) {
+    return last_ = describe(transfer_.on_local_link(usable, at(ms)));
+  }
   std::string rrq(long ms) { return datagram(ms, BootSocket::tftp_listen, tftp_read_request); }
   std::string ack_of(long ms, std::uint16_t block) {
     return datagram(ms, BootSocket::data, tftp_ack(block));
@@ -414,6 +418,108 @@ TEST(BootTransfer, RecoverNamesAReadRequestFromAnotherAddressAtOnce) {
             "boot server: read request from 192.168.1.201 ignored: is --device-ip right?\n");
   EXPECT_EQ(engine.transfer().foreign_read_request(), (Ipv4Address{192, 168, 1, 201}));
   EXPECT_EQ(engine.run_until(10000), (std::vector<std::string>{"5000: result 6"}));
+}
+
+// A board that restarts on the trigger may take the host's carrier with it (a direct cable), and
+// its boot loader asks only once the link is back: the wait is held while the link is down, and
+// starts afresh, with the trigger once more, when it is back.
+TEST(BootTransfer, ALinkDownAfterTheTriggerHoldsTheWaitAndItsReturnTriggersAgain) {
+  Engine engine(1000);
+  EXPECT_EQ(engine.link(100, false), "");
+  EXPECT_EQ(engine.run_until(1999), std::vector<std::string>{});  // no give-up at 500 ms
+  EXPECT_EQ(engine.link(2000, true), "trigger");
+  EXPECT_EQ(engine.transfer().deadline(), Engine::at(2500));
+  EXPECT_EQ(engine.bootp(2100), "bootp-reply");
+  EXPECT_EQ(engine.rrq(2200), "new-socket data 1");
+  EXPECT_EQ(engine.ack_of(2201, 1), "data 2 progress 51");
+  EXPECT_EQ(engine.ack_of(2202, 2), "progress 102 result 0");
+  EXPECT_EQ(engine.transfer().end(), BootEnd::last_ack);
+}
+
+// However the link flaps, the run ends by the silence limit (30 s here) after the first trigger,
+// or by the first-request wait when that is longer (Recover's); a flap once the boot loader has
+// been heard sends nothing and moves no deadline.
+TEST(BootTransfer, FlapsOfTheLocalLinkNeverOutlastTheSilenceLimit) {
+  const struct {
+    const char* title;
+    milliseconds first_wait;
+    bool recover;
+    void (*events)(Engine&);
+    std::vector<std::string> steps;  // the deadlines that came within 40 s
+    BootEnd end;
+  } rows[] = {
+      {"down and never back: result 5 at the limit, no trigger into a dead link",
+       default_first_request_wait,
+       false,
+       [](Engine& e) { e.link(100, false); },
+       {"30000: result 5"},
+       BootEnd::gave_up},
+      {"back, and nobody asks: the trigger once more at the end of a fresh wait",
+       default_first_request_wait,
+       false,
+       [](Engine& e) {
+         e.link(100, false);
+         e.link(3000, true);
+       },
+       {"3500: trigger result 5"},
+       BootEnd::gave_up},
+      {"back just before the limit: the fresh wait is cut at the limit",
+       default_first_request_wait,
+       false,
+       [](Engine& e) {
+         e.link(100, false);
+         e.link(29800, true);
+       },
+       {"30000: trigger result 5"},
+       BootEnd::gave_up},
+      {"down again and again, never long enough to give up",
+       default_first_request_wait,
+       false,
+       [](Engine& e) {
+         std::vector<std::string> ends;
+         for (long t = 0; t < 40000; t += 1000) {
+           // Down for 600 ms, then up for less than a fresh wait.
+           for (long when : {t + 100, t + 700}) {
+             for (const std::string& step : e.run_until(when))
+               ends.push_back(step);
+             e.link(when, when == t + 700);
+           }
+         }
+         EXPECT_EQ(ends, std::vector<std::string>{"30000: trigger result 5"});
+       },
+       {},
+       BootEnd::gave_up},
+      {"recover: a flap within its wait triggers again, the wait still bounds it",
+       40s,
+       true,
+       [](Engine& e) {
+         e.link(100, false);
+         e.link(20000, true);
+       },
+       {"40000: trigger result 5"},
+       BootEnd::gave_up},
+      {"a drop during the transfer changes nothing",
+       default_first_request_wait,
+       false,
+       [](Engine& e) {
+         e.bootp(100);
+         e.rrq(200);
+         e.link(300, false);
+         e.link(1000, true);
+       },
+       {"1200: data 1", "2200: data 1", "30200: result 6"},
+       BootEnd::fell_silent},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    Engine engine(100000, 30s, row.first_wait, row.recover);
+    row.events(engine);
+    std::vector<std::string> steps = engine.run_until(40000);
+    // Between resends only the first two and the end matter here.
+    if (steps.size() > 3) steps.erase(steps.begin() + 2, steps.end() - 1);
+    EXPECT_EQ(steps, row.steps);
+    EXPECT_EQ(engine.transfer().end(), row.end);
+  }
 }
 
 }  // namespace

@@ -83,5 +83,46 @@ TEST(MainBoardState, APowerCutAtItsBlockComesBackInTheBootLoaderOnce) {
   }
 }
 
+// A trigger restarts the application into the boot loader, which asks at once and each interval;
+// a board with an application to go back to starts it again when its patience runs out, unless
+// an image came whole first. A board whose rewriting was cut short has nothing to go back to.
+TEST(MainBoardState, ATriggeredBoardAsksUntilServedOrOutOfPatience) {
+  enum class Then { served, nothing, power_cut };
+  for (const Then then : {Then::served, Then::nothing, Then::power_cut}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    BoardPlan plan;
+    plan.request_interval = 500ms;
+    plan.patience = 2s;
+    plan.power_cut_block = 40;
+    MainBoardState board(plan);
+    board.restart(start);
+    EXPECT_EQ(board.mode(), BoardMode::boot_loader);
+    EXPECT_TRUE(board.request_due(start));
+    board.requested(start);
+    EXPECT_FALSE(board.request_due(start + 400ms));
+    EXPECT_FALSE(board.patience_over(start + 1999ms));
+    switch (then) {
+      case Then::served:
+        board.image_taken();
+        EXPECT_FALSE(board.patience_over(start + 1h));
+        EXPECT_TRUE(board.application_running());
+        break;
+      case Then::nothing:
+        EXPECT_TRUE(board.patience_over(start + 2s));
+        EXPECT_FALSE(board.patience_over(start + 3s));  // told once
+        EXPECT_TRUE(board.application_running());
+        EXPECT_FALSE(board.request_due(start + 3s));
+        break;
+      case Then::power_cut:
+        ASSERT_TRUE(board.power_fails_at(40));
+        board.power_cut(start + 1s);
+        EXPECT_TRUE(board.power_back(start + 2s));
+        EXPECT_FALSE(board.patience_over(start + 1h));
+        EXPECT_EQ(board.mode(), BoardMode::boot_loader);
+        break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa::sim
