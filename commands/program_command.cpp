@@ -84,9 +84,12 @@ RunImages read_images(const ProgramRequest& request, const LogSink& log, Program
 
 void program_channel_board(unsigned board, const ProgramRequest& request, const RunImages& images,
                            CommandEvents& events, BoardRows& rows, link::CommandLink& link,
-                           Clock& clock, const StopRequest* stop, ProgramReport& report) {
+                           const ProgramSettings& settings, const StopRequest* stop,
+                           ProgramReport& report) {
+  Clock& clock = *settings.clock;
   events.pane_text(Pane::message, numbered("Programming CHANNEL %u BOARD...", board + 1));
   const Stopwatch watch(clock);
+  const netboot::LocalLinkSample link_before = settings.sample_local_link(request.local);
   rows.phase(board, BoardPhase::updating);
   std::optional<std::span<const std::uint8_t>> image;
   if (images.channel) image = images.channel->view();
@@ -94,6 +97,13 @@ void program_channel_board(unsigned board, const ProgramRequest& request, const 
       link, {request.device, image, board},
       [&events, board](unsigned position) { events.board_progress(board, position); }, stop);
   report.channels[board] = outcome.result;
+  BoardRun& run = report.boards[board];
+  run.place = outcome.place;
+  if (outcome.result == link::DownloadResult::no_reply) {
+    const netboot::LocalLinkSample link_after = settings.sample_local_link(request.local);
+    run.link_lost = netboot::local_link_loss_between(link_before, link_after);
+    run.link_checked = link_after.state.has_value();
+  }
   rows.end(board, link::code_of(outcome.result), channel_status(outcome));
   report.boards[board].duration = std::chrono::milliseconds(watch.milliseconds());
   events.pane_text(Pane::time, elapsed_text(watch.milliseconds()));
@@ -148,7 +158,7 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
       report.stopped = true;
       return report;
     }
-    program_channel_board(board, request, images, events, rows, link, clock, stop, report);
+    program_channel_board(board, request, images, events, rows, link, settings, stop, report);
     clock.pause(pause_after_board, stop);
   }
   if (raised(stop)) {
@@ -159,7 +169,7 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
   const MainBoardOutcome main = run_main_board_step(
       main_board_step(request, images, settings, std::move(boot_sockets)), events, clock, stop);
   report.main = main.boot;
-  report.boards[main_board] = {true, std::string(main.status), main.duration};
+  report.boards[main_board] = {true, std::string(main.status), main.duration, {}, {}, false};
   report.stopped = main.stopped;
   return report;
 }

@@ -16,6 +16,7 @@
 #include "link/channel_download.h"
 #include "link/command_link.h"
 #include "netboot/boot_server.h"
+#include "netboot/local_link_watch.h"
 #include "platform/clock.h"
 #include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
@@ -52,6 +53,9 @@ struct ProgramSettings {
   // When empty, a boot server of the run's own serves the main board, on the sockets handed to
   // run_program or on sockets it opens; a fleet hands in its shared server.
   MainBoardServer main_board_server;
+  // Looks at this host's side of the link, around each channel board: a time-out is told apart
+  // from a pulled cable by it.
+  netboot::LocalLinkWatch::Sampler sample_local_link = netboot::sample_local_link;
 };
 
 // One board's part of a run as the operator saw it.
@@ -59,6 +63,11 @@ struct BoardRun {
   bool attempted = false;
   std::string status;  // what its status showed at the end ("DONE!", "ERR_PGM02", "Updating...")
   std::chrono::milliseconds duration{0};
+  // A channel board's: where its download ended, and, after a time-out, whether this host's link
+  // dropped meanwhile (link_checked: whether that could be told at all).
+  link::DownloadPlace place{};
+  std::optional<netboot::LocalLinkLoss> link_lost{};
+  bool link_checked = false;
 };
 
 struct ProgramReport {

@@ -27,8 +27,12 @@ class Download {
   // otherwise how the download ends (with the refusal's text for the label).
   std::optional<DownloadOutcome> command(DownloadResult refusal_result, RefusalText refusal_text);
   std::uint8_t error_byte() const { return link_.reply()[reply_error_byte]; }
-  static DownloadOutcome fail(DownloadResult result, std::string_view label = {}) {
-    return {result, std::string(label)};
+  DownloadOutcome fail(DownloadResult result, std::string_view label = {}) const {
+    return {result, std::string(label), place_};
+  }
+  void at(ChannelCommand command, std::uint64_t chunk = 0) {
+    place_.command = command;
+    place_.chunk = chunk;
   }
   // The bar is told only when it moves: a few hundred calls for an image of any size.
   void show_progress(unsigned position) {
@@ -43,6 +47,7 @@ class Download {
   const ProgressSink& progress_;
   const StopRequest* stop_;
   std::optional<unsigned> shown_;
+  DownloadPlace place_;
 };
 
 std::optional<DownloadOutcome> Download::command(DownloadResult refusal_result,
@@ -53,12 +58,16 @@ std::optional<DownloadOutcome> Download::command(DownloadResult refusal_result,
   if (link_.receive(request_.device) != LinkReceiveResult::ok) {
     return fail(DownloadResult::no_reply);
   }
-  if (link_.reply_acknowledges_command()) return std::nullopt;
+  if (link_.reply_acknowledges_command()) {
+    ++place_.replies;
+    return std::nullopt;
+  }
   return fail(refusal_result, refusal_text(error_byte()));
 }
 
 DownloadOutcome Download::run() {
   link_.clear_reply_status();
+  at(ChannelCommand::start);
   put_start_command(link_.command(), request_.board);
   if (auto ended = command(DownloadResult::start_refused, start_refusal_text)) return *ended;
 
@@ -68,6 +77,7 @@ DownloadOutcome Download::run() {
   }
   const std::span<const std::uint8_t> image = *request_.image;
 
+  at(ChannelCommand::size);
   put_size_command(link_.command(), static_cast<std::uint32_t>(image.size()));
   if (auto ended = command(DownloadResult::size_refused, size_refusal_text)) return *ended;
 
@@ -76,8 +86,9 @@ DownloadOutcome Download::run() {
   }
   show_progress(100);
 
+  at(ChannelCommand::reset);
   put_reset_command(link_.command());
-  return command(DownloadResult::refused, reset_refusal_text).value_or(DownloadOutcome{});
+  return command(DownloadResult::refused, reset_refusal_text).value_or(fail(DownloadResult::ok));
 }
 
 // Copies the image into bytes 4..63 of the command frame, a chunk per command; the last chunk
@@ -88,9 +99,11 @@ DownloadOutcome Download::send_chunks(std::span<const std::uint8_t> image) {
   const std::uint64_t size = image.size();
   const std::uint64_t full_chunks = size / chunk_size;
   const auto remainder = static_cast<std::uint32_t>(size % chunk_size);
+  place_.chunks = full_chunks + (remainder == 0 ? 0 : 1);
 
   put_data_header(frame, chunk_size);
   for (std::uint64_t chunk = 1; chunk <= full_chunks; ++chunk) {
+    at(ChannelCommand::data, chunk);
     show_progress(chunk_progress(chunk, size));
     const auto piece =
         image.subspan(static_cast<std::size_t>((chunk - 1) * chunk_size), chunk_size);
@@ -99,6 +112,7 @@ DownloadOutcome Download::send_chunks(std::span<const std::uint8_t> image) {
   }
   if (remainder == 0) return {};
 
+  at(ChannelCommand::data, place_.chunks);
   put_data_header(frame, remainder);
   std::fill(payload, frame.data() + frame_size, std::uint8_t{0});
   const auto last = image.last(remainder);

@@ -40,11 +40,23 @@ struct DownloadRequest {
   std::uint32_t board = 0;  // 0..3 for channel boards 1..4
 };
 
+enum class ChannelCommand : std::uint8_t { start, size, data, reset };
+
+// Where a download ended: the command last sent, or about to be when the stop came, and how many
+// commands the board had acknowledged before it (all of those before, as nothing is sent twice).
+struct DownloadPlace {
+  ChannelCommand command = ChannelCommand::start;
+  std::uint64_t chunk = 0;   // data commands: which one, from 1
+  std::uint64_t chunks = 0;  // data commands: how many the image takes
+  std::uint64_t replies = 0;
+};
+
 struct [[nodiscard]] DownloadOutcome {
   DownloadResult result = DownloadResult::ok;
   // The board's own error code for its status label, after a refusal ("ERR_DNLD103"...) or a
   // file that cannot be sent ("ERR_PCH01"). Empty for the results the caller words itself.
   std::string label;
+  DownloadPlace place;
 };
 
 // Runs the download, moving `progress` (which may be empty) from the first full chunk to 100.

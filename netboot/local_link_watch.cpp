@@ -17,6 +17,21 @@ std::optional<LocalLinkLoss> local_link_fault(const LocalLinkSample& sample,
   return std::nullopt;
 }
 
+std::optional<LocalLinkLoss> local_link_loss_between(const LocalLinkSample& before,
+                                                     const LocalLinkSample& after) {
+  const std::string before_name = before.interface_name.value_or("");
+  if (std::optional<LocalLinkLoss> fault = local_link_fault(after, before_name)) return fault;
+  if (!before.state || !after.state || before.interface_name != after.interface_name) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> drops_before = before.state->carrier_down_count;
+  const std::optional<std::uint64_t> drops_after = after.state->carrier_down_count;
+  if (drops_before && drops_after && *drops_after > *drops_before) {
+    return LocalLinkLoss{LocalLinkFault::no_carrier, *after.interface_name};
+  }
+  return std::nullopt;
+}
+
 LocalLinkSample sample_local_link(Ipv4Address local) {
   LocalLinkSample sample;
   const std::optional<HostAddress> holder = interface_holding(local);

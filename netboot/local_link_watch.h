@@ -29,6 +29,12 @@ struct LocalLinkSample {
 std::optional<LocalLinkLoss> local_link_fault(const LocalLinkSample& sample,
                                               const std::string& last_name);
 
+// What became of the link between two looks: the fault the later one shows or, when the link
+// looks usable again, a carrier drop the kernel counted meanwhile (on the same interface). None
+// when it stayed up, or when that cannot be told.
+std::optional<LocalLinkLoss> local_link_loss_between(const LocalLinkSample& before,
+                                                     const LocalLinkSample& after);
+
 // Looks at the host's interfaces now.
 LocalLinkSample sample_local_link(Ipv4Address local);
 

@@ -50,6 +50,9 @@ std::optional<InterfaceState> interface_state(const std::string& name) {
   // Reading the carrier of an interface that is down fails: the kernel cannot tell.
   if (const std::optional<int> carrier = number_in(device / "carrier"))
     state.carrier = *carrier != 0;
+  if (const std::optional<int> drops = number_in(device / "carrier_down_count");
+      drops && *drops >= 0)
+    state.carrier_down_count = static_cast<std::uint64_t>(*drops);
   const std::filesystem::path conf = "/proc/sys/net/ipv4/conf";
   const std::optional<int> all = number_in(conf / "all" / "rp_filter");
   const std::optional<int> own = number_in(conf / name / "rp_filter");

@@ -5,6 +5,7 @@
 #   - the device's boot loader asks under another MAC than the one typed (--bootp-mac): the box
 #     still says "Check the MAC Address of the device!", the reason names the MAC that asked;
 #   - the device stops answering on the command link at channel board 1: the reason says so;
+#   - one frame to channel board 1 is lost: the reason names the command that timed out;
 #   - the boot loader takes the BOOTP reply and never reads the image: the reason says the main
 #     board waits in its boot loader, and how to recover it;
 #   - a board at 192.168.1.201 loses its power mid-transfer of an image from another folder (whose
@@ -72,6 +73,18 @@ grep -qF '"channels":[10,10,10,10],"main":0' "$work/result.out" || fail "silent 
 grep -qF '"reason":"the device stopped answering on the command link from channel board 1 on"' \
   "$work/result.out" || fail "silent link: no reason in the result"
 cmp "$work/VEXAmain.bin" "$work/received/main.bin" || fail "silent link: main image"
+stop_sim
+
+# One frame lost: the 10th the device receives, channel board 1's data command 7 (after the
+# connect request, the start and size commands and data commands 1 to 6). That board times out;
+# the others are programmed; the reason names the command and says the host's link stayed up.
+start_sim --lose-link-frame 10
+program lost-frame --json
+[[ $status -eq 1 ]] || fail "lost frame: exit $status"
+tail -n 1 "$work/lost-frame.out" >"$work/result.out"
+grep -qF '"channels":[10,0,0,0],"main":0' "$work/result.out" || fail "lost frame: results"
+grep -qF '"reason":"channel board 1 timed out waiting for the reply to data command 7 of 50, after 8 replies; this host'"'"'s link stayed up"' \
+  "$work/result.out" || fail "lost frame: no reason in the result"
 stop_sim
 
 # The boot loader took its address and never asked for the image: the main board waits in its

@@ -73,6 +73,7 @@ struct Rig {
     if (!outcome.label.empty()) {
       display.board_end({board, link::code_of(outcome.result), outcome.label});
     }
+    place = outcome.place;
     return outcome.result;
   }
 
@@ -87,7 +88,13 @@ struct Rig {
   sim::SimDevice sim;
   CommandLink link;
   RecordingEvents display;
+  DownloadPlace place;  // where the last download ended
 };
+
+bool operator==(const DownloadPlace& a, const DownloadPlace& b) {
+  return a.command == b.command && a.chunk == b.chunk && a.chunks == b.chunks &&
+         a.replies == b.replies;
+}
 
 // The bar's moves for an image of `size` bytes: each chunk's position, then 100, a position
 // told once however many chunks share it.
@@ -235,6 +242,7 @@ TEST(ChannelDownload, AStopRequestSendsNothingMore) {
   };
   EXPECT_EQ(rig.download(image.path(), 0, &stop, stop_at_12), DownloadResult::stopped);
   EXPECT_EQ(rig.sim.history().size(), 3u);  // start, size, the first data command
+  EXPECT_TRUE((rig.place == DownloadPlace{ChannelCommand::data, 2, 17, 3}));
 }
 
 TEST(ChannelDownload, BoardIndexTwoIsNamedInTheStartCommandAndWritesRowTwo) {
@@ -257,11 +265,14 @@ TEST(ChannelDownload, SilenceAfterTheFifthChunkIsANoReplyAndTheLinkStaysUsable) 
   const std::vector<std::string> events = rig.display.events();
   EXPECT_EQ(events.back(), "progress 0 30");  // the label is the caller's to write
   EXPECT_EQ(rig.sim.history().size(), 7u);
+  // The reason names the command that went unanswered and the replies before it.
+  EXPECT_TRUE((rig.place == DownloadPlace{ChannelCommand::data, 5, 17, 6}));
 
   rig.display.clear();
   EXPECT_EQ(rig.download(image.path(), 1), DownloadResult::ok);
   EXPECT_EQ(rig.sim.channel_image(1), pattern(1000));
   EXPECT_EQ(rig.display.events(), progress_events(1000, 1));
+  EXPECT_TRUE((rig.place == DownloadPlace{ChannelCommand::reset, 0, 17, 20}));
 }
 
 }  // namespace

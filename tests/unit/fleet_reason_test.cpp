@@ -80,7 +80,8 @@ TEST(FleetReason, ComesFromTheTypedReport) {
        main_failed(BootResult::file_failed, BootEnd::image_short),
        "main board: boot failed (result 1)"},
       {"stopped", stopped_after_board_two(),
-       "channel board 2: ERR_DNLD103 (result 4); stopped before the update ended"},
+       "channel board 2: ERR_DNLD103 (result 4); stopped before the update ended; not updated, as "
+       "the run was stopped: channel boards 3 and 4 and the main board"},
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.title);

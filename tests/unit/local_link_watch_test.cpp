@@ -58,4 +58,37 @@ TEST(LocalLinkWatch, SamplesOncePerPeriodAndNamesTheInterfaceAnAddressLeft) {
 }
 
 }  // namespace
+// A channel board's time-out is judged by two looks, before the board and after the time-out: a
+// drop that is over by then still shows in the kernel's count of carrier losses.
+TEST(LocalLinkWatch, TellsADropBetweenTwoLooksEvenWhenItIsOver) {
+  const auto counted = [](const char* name, std::optional<std::uint64_t> drops,
+                          bool carrier = true) {
+    LocalLinkSample sample = held_by(name, true, carrier);
+    sample.state->carrier_down_count = drops;
+    return sample;
+  };
+  struct Row {
+    const char* title;
+    LocalLinkSample before;
+    LocalLinkSample after;
+    std::optional<LocalLinkLoss> loss;
+  };
+  const LocalLinkLoss eth0_drop{LocalLinkFault::no_carrier, "eth0"};
+  const Row rows[] = {
+      {"stayed up", counted("eth0", 3), counted("eth0", 3), std::nullopt},
+      {"dropped and back", counted("eth0", 3), counted("eth0", 4), eth0_drop},
+      {"still down", counted("eth0", 3), counted("eth0", 4, false), eth0_drop},
+      {"no count kept", counted("eth0", std::nullopt), counted("eth0", std::nullopt), std::nullopt},
+      {"another interface now", counted("eth0", 3), counted("eth1", 9), std::nullopt},
+      {"the address left",
+       counted("eth0", 3),
+       {},
+       LocalLinkLoss{LocalLinkFault::address_gone, "eth0"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    EXPECT_EQ(local_link_loss_between(row.before, row.after), row.loss);
+  }
+}
+
 }  // namespace vexa::netboot

@@ -90,13 +90,32 @@ TEST(RunReason, TellsTheObservedCauses) {
             }),
        {"the device stopped answering on the command link from channel board 1 on",
         "no BOOTP request came from MAC 00-1A-B6-00-00-01"}},
-      {"a silence that ended is no silence of the device",
+      {"a silence that ended is no silence of the device, but lost frames",
        with(done(),
             [](ProgramReport& r) {
               r.channels[0] = DownloadResult::no_reply;
+              r.boards[0].place = {link::ChannelCommand::data, 5, 50, 5};
+              r.boards[0].link_checked = true;
               r.channels[1] = DownloadResult::no_reply;
+              r.boards[1].link_lost = {netboot::LocalLinkFault::no_carrier, "eth0"};
+              r.boards[1].link_checked = true;
+              r.boards[2].place.replies = 53;
+              r.boards[3].place.replies = 53;
             }),
-       {}},
+       {"channel board 1 timed out waiting for the reply to data command 5 of 50, after 5 "
+        "replies; this host's link stayed up",
+        "channel board 2 timed out waiting for the reply to the start command, after 0 replies; "
+        "eth0 lost its carrier meanwhile (a cable out, or the other end off)",
+        "2 of the 113 commands sent to the channel boards got no reply: frames are being lost "
+        "between this host and the device (cable, switch or a busy network)"}},
+      {"answered until a time-out in board 1, silent from board 2 on",
+       with(silent_from(0),
+            [](ProgramReport& r) {
+              r.boards[0].place = {link::ChannelCommand::data, 20, 50, 21};
+            }),
+       {"channel board 1 timed out waiting for the reply to data command 20 of 50, after 21 "
+        "replies",
+        "the device stopped answering on the command link from channel board 2 on"}},
       {"silent from channel board 3 until the operator stopped during board 4",
        with(silent_from(2),
             [](ProgramReport& r) {
@@ -104,7 +123,19 @@ TEST(RunReason, TellsTheObservedCauses) {
               r.boards[main_board] = {};
               r.stopped = true;
             }),
-       {"the device stopped answering on the command link from channel board 3 on"}},
+       {"the device stopped answering on the command link from channel board 3 on",
+        "not updated, as the run was stopped: channel board 4 and the main board"}},
+      {"stopped in the middle of channel board 2",
+       with(done(),
+            [](ProgramReport& r) {
+              r.channels[1] = DownloadResult::stopped;
+              r.boards[1].place = {link::ChannelCommand::data, 30, 50, 31};
+              r.boards[2] = r.boards[3] = r.boards[main_board] = {};
+              r.stopped = true;
+            }),
+       {"channel board 2 was stopped before data command 30 of 50: it has no complete firmware "
+        "until it is loaded again",
+        "not updated, as the run was stopped: channel boards 3 and 4 and the main board"}},
       {"another boot loader asked",
        with(main_ended(BootResult::no_boot_loader, BootEnd::gave_up),
             [](ProgramReport& r) { r.main.other_boot_loader = other_mac; }),
@@ -134,7 +165,7 @@ TEST(RunReason, TellsTheObservedCauses) {
       {"stopped before the boot loader asked: the firmware is untouched",
        with(main_ended(BootResult::stopped, BootEnd::stopped),
             [](ProgramReport& r) { r.stopped = true; }),
-       {}},
+       {"the main board was stopped before its boot loader asked: its firmware is as it was"}},
   };
   for (const ReasonRow& row : rows) {
     SCOPED_TRACE(row.title);
