@@ -22,7 +22,19 @@ void DialogEvents::pane_text(Pane pane, std::string_view text) {
 }
 
 void DialogEvents::box(const Box& box) {
-  display_.message_box(box.text, box.caption, box.icon, box.owner);
+  show_held_box({});
+  if (holding_ && box.icon == MessageIcon::error) {
+    held_ = HeldBox{std::string(box.caption), std::string(box.text), box.icon, box.owner};
+    return;
+  }
+  display_.message_box(box.text, box.caption, box.icon, box.owner, {});
+}
+
+void DialogEvents::show_held_box(std::string_view details) {
+  if (!held_) return;
+  const HeldBox box = std::move(*held_);
+  held_.reset();
+  display_.message_box(box.text, box.caption, box.icon, box.owner, details);
 }
 
 void DialogEvents::connection_changed(ConnectOutcome outcome) {

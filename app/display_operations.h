@@ -26,9 +26,10 @@ class DisplayOperations {
   virtual void set_control_text(int control_id, std::string_view text) = 0;
   virtual std::string control_text(int control_id) = 0;
 
-  // Modal: returns when the operator has dismissed the box.
+  // Modal: returns when the operator has dismissed the box. `details`, when not empty, are shown
+  // on request below the text (the reasons behind a failure).
   virtual void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
-                           MessageOwner owner = MessageOwner::main_dialog) = 0;
+                           MessageOwner owner, std::string_view details) = 0;
 };
 
 }  // namespace vexa

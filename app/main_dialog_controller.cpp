@@ -25,12 +25,22 @@ std::function<void(const std::vector<commands::Check>&)> log_preflight_failures(
   };
 }
 
-// The boxes stay as they always were; the log says what was seen behind them (which MAC asked,
-// where the command link fell silent, a main board left in its boot loader).
 void log_reasons(const std::vector<std::string>& reasons, const LogSink& log) {
   if (!log) return;
   for (const std::string& reason : reasons)
     log("reason: " + reason + "\n");
+}
+
+// The boxes stay as they always were; what was seen behind them (which MAC asked, where the
+// command link fell silent, a main board left in its boot loader) goes with the box that ended
+// the run as its details, one reason a line, and to the log.
+void tell_reasons(const std::vector<std::string>& reasons, DialogEvents& events,
+                  const LogSink& log) {
+  std::string details;
+  for (const std::string& reason : reasons)
+    details += (details.empty() ? "" : "\n") + reason;
+  events.show_held_box(details);
+  log_reasons(reasons, log);
 }
 
 // What Recover Main Board will do, for the operator to confirm: the board is named by the MAC
@@ -119,6 +129,7 @@ void MainDialogController::program_clicked() {
   runner_.start([this, request = std::move(request),
                  settings = std::move(settings)](const StopRequest& stop) {
     DialogEvents events(display_);
+    events.hold_error_boxes();
     const commands::UpdateReport report =
         commands::update_device(request, events, link_, settings, &stop);
     // The log names exactly what the boards were sent, whatever became of the files since.
@@ -129,7 +140,7 @@ void MainDialogController::program_clicked() {
               : "main image not sent: the run ended before the main board\n");
       log("channel image sent: " + describe(report.program.channel_image) + "\n");
     }
-    log_reasons(commands::update_reasons(report, request), log);
+    tell_reasons(commands::update_reasons(report, request), events, log);
   });
 }
 
@@ -152,11 +163,12 @@ void MainDialogController::recover_clicked() {
   runner_.start([this, request = std::move(request),
                  settings = std::move(settings)](const StopRequest& stop) {
     DialogEvents events(display_);
+    events.hold_error_boxes();
     const commands::RecoverReport report = commands::run_recover(request, events, settings, &stop);
     if (report.stage == commands::RecoverStage::served && settings.log) {
       settings.log(commands::main_image_log_line(report.main_image, report.boot));
     }
-    log_reasons(commands::recover_reasons(report, request), settings.log);
+    tell_reasons(commands::recover_reasons(report, request), events, settings.log);
   });
 }
 

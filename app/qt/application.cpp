@@ -28,7 +28,7 @@ bool Application::InitInstance() {
   sockets_ = SocketLibrary::start();
   if (!sockets_) {
     presenter_(nullptr, MessageRequest{toQString(texts::sockets_init_failed), programName(),
-                                       MessageIcon::warning, MessageOwner::none});
+                                       MessageIcon::warning, MessageOwner::none, {}});
     return false;
   }
   MainDialog dialog(diagnostics_);

@@ -29,6 +29,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 void showMessageBox(QWidget* owner, const MessageRequest& request) {
   QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
+  if (!request.details.isEmpty()) box.setDetailedText(request.details);
   box.setProperty(command_box_property, true);
   if (owner != nullptr) {
     box.setWindowModality(Qt::WindowModal);

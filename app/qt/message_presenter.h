@@ -16,6 +16,7 @@ struct MessageRequest {
   QString caption;
   MessageIcon icon = MessageIcon::none;
   MessageOwner owner = MessageOwner::main_dialog;
+  QString details;  // shown on request ("Show Details..."); none when empty
 };
 
 // Called on the user-interface thread; returns when the operator has dismissed the box.

@@ -74,9 +74,9 @@ std::string QtDisplay::control_text(int control_id) {
 }
 
 void QtDisplay::message_box(std::string_view text, std::string_view caption, MessageIcon icon,
-                            MessageOwner owner) {
+                            MessageOwner owner, std::string_view details) {
   if (boxes_suppressed_) return;
-  MessageRequest request{toQString(text), toQString(caption), icon, owner};
+  MessageRequest request{toQString(text), toQString(caption), icon, owner, toQString(details)};
   dispatcher_.call<bool>(
       [this, request = std::move(request)] {
         // The program may have started closing while this call was on its way.

@@ -46,7 +46,7 @@ class QtDisplay final : public DisplayOperations {
   void set_control_text(int control_id, std::string_view text) override;
   std::string control_text(int control_id) override;
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
-                   MessageOwner owner) override;
+                   MessageOwner owner, std::string_view details) override;
 
   // User-interface thread only.
   void setMessagePresenter(MessagePresenter presenter);

@@ -15,6 +15,7 @@
 
 using vexa::DisplayOperations;
 using vexa::MessageIcon;
+using vexa::MessageOwner;
 using vexa::StopRequest;
 using vexa::gui::MainDialog;
 using vexa::gui::testing::clickThroughWindow;
@@ -56,7 +57,8 @@ MainDialog::Command heldCommand(const std::atomic<bool>& release) {
   return [&release](DisplayOperations& display, const StopRequest&) {
     for (int waited_ms = 0; waited_ms < generous_ms && !release; ++waited_ms)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    display.message_box("Device Found", "Device Status", MessageIcon::information);
+    display.message_box("Device Found", "Device Status", MessageIcon::information,
+                        MessageOwner::main_dialog, "");
   };
 }
 

@@ -109,7 +109,7 @@ MainDialog::Command sendFailure(MainDialog& dialog) {
     const vexa::link::LinkSendResult sent =
         dialog.commandLink().send(vexa::Ipv4Address::limited_broadcast());
     display.message_box(sent == vexa::link::LinkSendResult::failed ? "not sent" : "sent", "Test",
-                        vexa::MessageIcon::none);
+                        vexa::MessageIcon::none, vexa::MessageOwner::main_dialog, "");
   };
 }
 

@@ -108,8 +108,9 @@ class DisplayTest : public QObject {
       display.set_control_text(vexa::control::mac_field, "12-34-56-78-9A-BC");
       // A read queued behind the setters sees what they wrote.
       read_back = display.control_text(vexa::control::mac_field);
-      display.message_box("Code Download Successful", "Program", MessageIcon::information);
-      display.message_box("no owner", "Program", MessageIcon::error, MessageOwner::none);
+      display.message_box("Code Download Successful", "Program", MessageIcon::information,
+                          MessageOwner::main_dialog, "");
+      display.message_box("no owner", "Program", MessageIcon::error, MessageOwner::none, "");
     }));
     QVERIFY(dialog.commandRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.commandRunning(), generous_ms);
@@ -141,7 +142,8 @@ class DisplayTest : public QObject {
       past_box_while_up = past_box;
     });
     QVERIFY(dialog.runCommand([&](DisplayOperations& display, const StopRequest&) {
-      display.message_box("Device Found", "Device Status", MessageIcon::information);
+      display.message_box("Device Found", "Device Status", MessageIcon::information,
+                          MessageOwner::main_dialog, "");
       past_box = true;
     }));
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.commandRunning(), generous_ms);
@@ -158,7 +160,8 @@ class DisplayTest : public QObject {
     std::string read_back = "unset";
     QVERIFY(dialog->runCommand([&](DisplayOperations& display, const StopRequest&) {
       about_to_wait = true;
-      display.message_box("ERR_PGM00 : No Device Found", "Device Status", MessageIcon::error);
+      display.message_box("ERR_PGM00 : No Device Found", "Device Status", MessageIcon::error,
+                          MessageOwner::main_dialog, "");
       read_back = display.control_text(vexa::control::device_ip_field);
       display.set_progress(0, 50);  // dropped: the widgets are on their way out
       returned = true;

@@ -3,9 +3,11 @@
 // link, and closing the window while Program runs. Each test has a block of its own (see
 // test_network.h), since the BOOTP ports are shared with the loopback tests running alongside.
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 
 #include "app/control_ids.h"
 #include "app/qt/dialog_status_bar.h"
+#include "app/qt/message_presenter.h"
 #include "gui_test_support.h"
 #include "image_folder.h"
 #include "sim/sim_device.h"
@@ -46,6 +49,7 @@ enum Block : int {
   reset_ip,                // with and without a connection: 2..3
   closing = reset_ip + 2,  // one per moment of closing: 4..6
   preflight = closing + 3,
+  failed_boot,
 };
 
 // Long enough for a whole update with the real one-second pauses, even in a sanitizer build.
@@ -339,6 +343,47 @@ class ProgramTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
     QVERIFY(rig.waitForCommand());
     QVERIFY(rig.device.boot_report().image == rig.main);
+  }
+
+  // The box that ends a failed run is the one it always was; what the run saw behind it goes with
+  // it as the box's details, and the real box offers them on request.
+  void a_failed_runs_box_carries_its_reasons_as_details() {
+    vexa::sim::BootFaults faults;
+    faults.chaddr = vexa::MacAddress{0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+    ProgramRig rig(failed_boot, faults);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    QVERIFY(rig.connect());
+    rig.useFakeClock();
+    rig.click(control::program_button);
+    QVERIFY(rig.waitForCommand());
+    const vexa::gui::testing::RecordedBox& box = rig.boxes.boxes().back();
+    QCOMPARE(box.request.caption, QStringLiteral("Error"));
+    QCOMPARE(box.request.text, QStringLiteral("Check the MAC Address of the device!"));
+    QCOMPARE(box.request.icon, MessageIcon::error);
+    QCOMPARE(box.request.details,
+             QString::fromStdString("no BOOTP request came from MAC " + rig.net.mac_text() +
+                                    "\na boot loader with MAC 02-00-00-00-00-07 asked: is the "
+                                    "MAC right?"));
+
+    // The real box: its text as ever, the details behind its "Show Details..." button.
+    QString shown_details;
+    const auto answer = vexa::gui::testing::whenShown(
+        [] {
+          for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* open = qobject_cast<QMessageBox*>(window); open && open->isVisible()) {
+              return static_cast<QWidget*>(open);
+            }
+          }
+          return static_cast<QWidget*>(nullptr);
+        },
+        [&shown_details](QWidget* window) {
+          auto* open = qobject_cast<QMessageBox*>(window);
+          shown_details = open->detailedText();
+          open->accept();
+        });
+    vexa::gui::showMessageBox(&rig.dialog, box.request);
+    QCOMPARE(shown_details, box.request.details);
   }
 
   void closing_during_a_run_asks_first_data() {

@@ -34,9 +34,10 @@ class RecordingDisplay final : public DisplayOperations {
     return found == texts.end() ? std::string() : found->second;
   }
   void message_box(std::string_view text, std::string_view caption, MessageIcon icon,
-                   MessageOwner owner) override {
+                   MessageOwner owner, std::string_view details) override {
     lines.push_back("box " + std::string(caption) + "|" + std::string(text) + "|" +
-                    std::string(icon_name(icon)) + (owner == MessageOwner::none ? "|unowned" : ""));
+                    std::string(icon_name(icon)) + (owner == MessageOwner::none ? "|unowned" : "") +
+                    (details.empty() ? "" : "|details: " + std::string(details)));
   }
 
   std::vector<std::string> lines;

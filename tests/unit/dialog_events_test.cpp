@@ -73,5 +73,29 @@ TEST(DialogEvents, BoardsPanesBoxesAndImagesReachTheirControls) {
                            }));
 }
 
+// A run's error box waits for the reasons found once the run has ended, to carry them as its
+// details; a box that comes after it shows it first, so boxes keep their order.
+TEST(DialogEvents, AHeldErrorBoxWaitsForItsDetailsAndKeepsItsPlace) {
+  RecordingDisplay display;
+  DialogEvents events(display);
+  events.hold_error_boxes();
+  events.box({"Program", "Code Download Successful", MessageIcon::information});
+  events.box({"Error", "Check the MAC Address of the device!", MessageIcon::error});
+  events.pane_text(Pane::time, "TTD 000.500 sec");
+  events.show_held_box("reason one\nreason two");
+  events.show_held_box("told once");
+  events.box({"Error", "first", MessageIcon::error});
+  events.box({"Note", "second", MessageIcon::information});
+  EXPECT_EQ(display.lines,
+            (std::vector<std::string>{
+                "box Program|Code Download Successful|information",
+                "pane 1 TTD 000.500 sec",
+                "box Error|Check the MAC Address of the device!|error|details: reason one\n"
+                "reason two",
+                "box Error|first|error",
+                "box Note|second|information",
+            }));
+}
+
 }  // namespace
 }  // namespace vexa

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -236,6 +237,36 @@ TEST(MainDialogController, AStoppedRecoverLogsHowFarTheImageGotNotThatItWasSent)
                        "(VEXAmain.bin, 250000 bytes, SHA-256 "))
       << line;
   EXPECT_TRUE(line.ends_with("); the boot ended: stopped\n")) << line;
+}
+
+// The box that ends a failed run stays as it was; the reasons the command line prints go with it
+// as its details, and to the log.
+TEST(MainDialogController, AFailedRunsBoxCarriesItsReasonsAsDetails) {
+  const gui::testing::ImageFolder folder({{"VEXAmain.bin", testing::pattern(250000)}});
+  const testing::WorkingDirectory inside(folder.path());
+  Rig rig;
+  rig.controller.scan_for_images(".");
+  commands::RecoverSettings recovery;
+  recovery.boot_ports = {0, 0, 0};
+  recovery.read_firewall = {};
+  recovery.log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
+  rig.controller.set_recover_settings(recovery, std::chrono::seconds(1));
+  rig.questions.yes = true;
+  rig.display.lines.clear();
+
+  rig.controller.recover_clicked();  // nobody asks within the second
+
+  const std::string reason =
+      "no BOOTP request came from MAC 12-34-56-78-9A-BC within 1 s: is the board powered and on "
+      "this network?";
+  std::vector<std::string> boxes;
+  for (const std::string& line : rig.display.lines)
+    if (line.starts_with("box ")) boxes.push_back(line);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"box Error|Check the MAC Address of the device!|error|unowned|"
+                                     "details: " +
+                                     reason});
+  EXPECT_NE(std::find(rig.log.begin(), rig.log.end(), "reason: " + reason + "\n"), rig.log.end());
 }
 
 // Reset IP reads the MAC field leniently, as the dialog always has: an all-zero MAC draws its
