@@ -159,6 +159,7 @@ void MainDialogController::recover_clicked() {
   request.main_image = image_paths_.main;
   request.wait = recover_wait_;
   commands::RecoverSettings settings = recover_settings_;
+  settings.show_wait = true;  // the wait may be minutes: the message pane counts it down
   settings.preflight_checked = log_preflight_failures(settings.log);
   runner_.start([this, request = std::move(request),
                  settings = std::move(settings)](const StopRequest& stop) {
@@ -170,6 +171,14 @@ void MainDialogController::recover_clicked() {
     }
     tell_reasons(commands::recover_reasons(report, request), events, settings.log);
   });
+}
+
+void MainDialogController::stop_clicked() {
+  if (!runner_.running() || closing_ || asking_to_stop_) return;
+  asking_to_stop_ = true;
+  const bool stop = questions_.confirm_stop(std::string(stop_command_question));
+  asking_to_stop_ = false;
+  if (stop && runner_.running()) runner_.request_stop();
 }
 
 // Never waits for the command: it may itself be waiting for the user-interface thread (a box).

@@ -35,6 +35,9 @@ enum class CloseAnswer {
 // The question asked when the dialog is closed while a command runs.
 inline constexpr std::string_view stop_question =
     "A command is still running.\nStop it and close the program?";
+// The question asked before Stop ends the running command; the program stays open.
+inline constexpr std::string_view stop_command_question =
+    "Stop the running command?\nBoards it has not finished are left as a failed run leaves them.";
 
 class MainDialogController {
  public:
@@ -54,6 +57,10 @@ class MainDialogController {
   // Recover Main Board: asks for confirmation, then serves the MAIN FW image to the main board
   // named by the MAC field, as the main board's part of Program.
   void recover_clicked();
+
+  // Stop, from the context menu while a command runs: asks, then raises the stop request; the
+  // command ends at its next check, as a failed run ends, and the dialog stays open.
+  void stop_clicked();
 
   CloseAnswer close_requested();
   // Raises the stop request after close_requested() answered close_later.

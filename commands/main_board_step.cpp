@@ -6,6 +6,7 @@
 #include "commands/elapsed_time.h"
 #include "commands/fleet_reason.h"
 #include "netboot/tftp.h"
+#include "platform/mac_address.h"
 
 namespace vexa::commands {
 namespace {
@@ -33,6 +34,11 @@ std::string main_image_log_line(const ImageIdentity& image, const netboot::BootR
          describe(image) + "); the boot ended: " + std::string(end) + "\n";
 }
 
+std::string waiting_text(std::string_view mac, std::chrono::seconds left) {
+  return "Waiting for the boot loader of " + std::string(mac) + ": " +
+         std::to_string(left.count()) + " s left";
+}
+
 MainBoardOutcome run_main_board_step(MainBoardStep step, CommandEvents& events, Clock& clock,
                                      const StopRequest* stop) {
   events.pane_text(Pane::message, "Programming MAIN BOARD...");
@@ -42,6 +48,13 @@ MainBoardOutcome run_main_board_step(MainBoardStep step, CommandEvents& events, 
   step.boot.progress = [&events](unsigned position) {
     events.board_progress(main_board, position);
   };
+  if (step.show_wait) {
+    step.boot.wait_left =
+        [&events, mac = hyphenated(step.boot.mac)](std::optional<std::chrono::seconds> left) {
+          events.pane_text(Pane::message,
+                           left ? waiting_text(mac, *left) : "Programming MAIN BOARD...");
+        };
+  }
 
   MainBoardOutcome outcome;
   outcome.boot = serve(step, stop);

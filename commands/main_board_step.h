@@ -31,6 +31,9 @@ struct MainBoardStep {
   // pre-flight's) or on sockets it opens; a fleet hands in its shared server.
   MainBoardServer server;
   std::optional<netboot::BootSockets> sockets;
+  // The message pane tells whose boot loader the boot waits for and the seconds left (a long
+  // wait, Recover's, in the dialog).
+  bool show_wait = false;
 };
 
 struct MainBoardOutcome {
@@ -50,6 +53,10 @@ std::optional<Box> boot_end_box(netboot::BootEnd end);
 //   "main image not sent whole: 0 of 489 blocks acknowledged (VEXAmain1.bin, 250000 bytes,
 //    SHA-256 ...); the boot ended: stopped"
 std::string main_image_log_line(const ImageIdentity& image, const netboot::BootReport& boot);
+
+// The message pane while a boot waits for its board's boot loader:
+//   "Waiting for the boot loader of 12-34-56-78-9A-BC: 287 s left"
+std::string waiting_text(std::string_view mac, std::chrono::seconds left);
 
 // Runs the step on the calling thread: "Programming MAIN BOARD...", the row at 1 and updating,
 // the boot, then either the end's box and "ERROR", or "DONE!", the time taken, "MAIN BOARD

@@ -52,6 +52,7 @@ RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
   step.boot.ports = settings.boot_ports;
   step.boot.log = settings.log;
   step.sockets = std::move(preflight.boot_sockets);
+  step.show_wait = settings.show_wait;
   const MainBoardOutcome main = run_main_board_step(std::move(step), events, *settings.clock, stop);
   report.boot = main.boot;
   report.duration = main.duration;

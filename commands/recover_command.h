@@ -51,6 +51,9 @@ struct RecoverSettings {
   std::function<void(const std::vector<Check>&)> preflight_checked;
   // The pre-flight's judge of the host's firewall (see PreflightRequest); empty: not checked.
   std::function<FirewallReport(const BootTraffic&)> read_firewall = check_firewall;
+  // The message pane counts down the wait for the boot loader (the dialog's; a command line's
+  // output would fill with it).
+  bool show_wait = false;
 };
 
 enum class RecoverStage { preflight_failed, served };

@@ -16,6 +16,8 @@ inline constexpr std::string_view about_notice_line =
     "Copyright (C) 2026 VEXA. All rights reserved.";
 inline constexpr std::string_view about_menu_item = "&About Fennick";
 inline constexpr std::string_view recover_menu_item = "Recover Main Board...";
+// The context menu's only item while a command runs.
+inline constexpr std::string_view stop_menu_item = "Stop";
 inline constexpr std::string_view sockets_init_failed = "Windows sockets initialization failed.";
 
 // The caption of each board's row, by board.

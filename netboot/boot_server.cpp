@@ -78,6 +78,7 @@ BootReport run_boot_server(const BootServerConfig& config, const StopRequest* st
                  config.wait_until_transfer};
   board.image = image->view();
   board.progress = config.progress;
+  board.wait_left = config.wait_left;
   board.log = config.log;
   return SharedBootServer::boot_one(std::move(*sockets), config.local, config.ports.trigger, board,
                                     stop);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,10 @@
 #include "platform/stop_request.h"
 
 namespace vexa::netboot {
+
+// Told the whole seconds left of a board's first-request wait whenever they change, on the serving
+// thread, and nothing once the wait is over (the boot loader heard, or the run ended).
+using WaitSink = std::function<void(std::optional<std::chrono::seconds> left)>;
 
 struct BootServerConfig {
   MacAddress mac{};
@@ -45,6 +50,7 @@ struct BootServerConfig {
   bool wait_until_transfer = false;
   BootPorts ports;        // the protocol's own; other values only for unprivileged tests
   ProgressSink progress;  // the main board's bar, moved as blocks are acknowledged
+  WaitSink wait_left;     // the first-request wait's seconds left, as they change
   LogSink log;
 };
 

@@ -124,6 +124,8 @@ class BootTransfer {
   std::optional<BootResult> result() const;
 
   bool heard_boot_loader() const { return heard_; }
+  // Only the first-request wait runs yet (see the top of this file).
+  bool awaiting_first_request() const { return awaiting_first(); }
   // Its first-request wait (see the top of this file) ends at `now` or has ended.
   bool first_request_wait_over(BootTime now) const { return awaiting_first() && now >= deadline(); }
   bool transferring() const { return client_.has_value(); }

@@ -23,6 +23,8 @@ struct SharedBootServer::Active {
   std::minstd_rand random{std::random_device{}()};
   std::optional<LocalLinkLoss> local_link_lost;  // the first failure seen while it was served
   std::optional<unsigned> shown_progress;        // the bar is told only when it moves
+  std::optional<std::chrono::seconds> shown_wait_left;
+  bool wait_told_over = false;
 };
 
 // A fleet's sockets are always opened before its server (by the pre-flight, or by the command
@@ -140,6 +142,7 @@ void SharedBootServer::serve(bool until_idle) {
     // since the last sample holds the wait instead of failing it.
     watch_local_link(now, sessions_.first_request_wait_over(now));
     take_deadlines(now);
+    tell_waits(now);
   }
   // Closing: every board still served or waiting ends as stopped.
   for (const auto& active : active_) {
@@ -273,6 +276,26 @@ void SharedBootServer::watch_local_link(BootTime now, bool sample_now) {
     for (const auto& active : active_) {
       if (active->id == step.session) apply(active.get(), step.step);
     }
+  }
+}
+
+// The boards that want it are told how long their first-request wait has left, in whole seconds
+// rounded up, as that changes; then, once, that it is over.
+void SharedBootServer::tell_waits(BootTime now) {
+  for (const auto& active : active_) {
+    const WaitSink& sink = active->request->board.wait_left;
+    const BootTransfer* transfer = sessions_.find(active->id);
+    if (!sink || transfer == nullptr || active->wait_told_over) continue;
+    if (!transfer->awaiting_first_request()) {
+      active->wait_told_over = true;
+      sink(std::nullopt);
+      continue;
+    }
+    const auto left = std::max(std::chrono::ceil<std::chrono::seconds>(transfer->deadline() - now),
+                               std::chrono::seconds::zero());
+    if (left == active->shown_wait_left) continue;
+    active->shown_wait_left = left;
+    sink(left);
   }
 }
 

@@ -11,14 +11,17 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
 
 #include "display/progress_sink.h"
+#include "netboot/boot_server.h"
 #include "netboot/boot_sessions.h"
 #include "netboot/boot_sockets.h"
 #include "netboot/local_link_watch.h"
@@ -40,6 +43,7 @@ struct BootBoard {
   BoardRules rules;
   std::span<const std::uint8_t> image;  // must outlive the board's boot
   ProgressSink progress;                // called on the serving thread
+  WaitSink wait_left;                   // called on the serving thread
   LogSink log;                          // the board's diagnostic lines, on the serving thread
 };
 
@@ -88,6 +92,7 @@ class SharedBootServer {
   void handle_stops();
   void settle_finished();
   void watch_local_link(BootTime now, bool sample_now);
+  void tell_waits(BootTime now);
   void apply(Active* active, const BootStep& step);
   Active* owner_of(std::size_t socket_index);
 

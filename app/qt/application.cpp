@@ -27,8 +27,11 @@ bool Application::InitInstance() {
   QGuiApplication::setDesktopFileName(QStringLiteral("vexa-update"));
   sockets_ = SocketLibrary::start();
   if (!sockets_) {
-    presenter_(nullptr, MessageRequest{toQString(texts::sockets_init_failed), programName(),
-                                       MessageIcon::warning, MessageOwner::none, {}});
+    presenter_(nullptr, MessageRequest{toQString(texts::sockets_init_failed),
+                                       programName(),
+                                       MessageIcon::warning,
+                                       MessageOwner::none,
+                                       {}});
     return false;
   }
   MainDialog dialog(diagnostics_);

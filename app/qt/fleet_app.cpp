@@ -23,7 +23,9 @@ int runFleetWindow(const QString& devices_file, bool verbose) {
         nullptr,
         MessageRequest{toQString(texts::sockets_init_failed),
                        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(),
-                       MessageIcon::warning, MessageOwner::none, {}});
+                       MessageIcon::warning,
+                       MessageOwner::none,
+                       {}});
     return 1;
   }
   FleetWindow window({DiagnosticSettings::defaultFile(), verbose});

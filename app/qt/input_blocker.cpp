@@ -1,6 +1,7 @@
 #include "app/qt/input_blocker.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -37,8 +38,12 @@ bool isInput(QEvent::Type type) {
 
 }  // namespace
 
-InputBlocker::InputBlocker(QWidget& window, std::function<void()> on_escape)
-    : window_(window), on_escape_(std::move(on_escape)), cover_(new QWidget(&window)) {
+InputBlocker::InputBlocker(QWidget& window, std::function<void()> on_escape,
+                           std::function<void(QPoint global)> on_menu)
+    : window_(window),
+      on_escape_(std::move(on_escape)),
+      on_menu_(std::move(on_menu)),
+      cover_(new QWidget(&window)) {
   cover_->setObjectName(QStringLiteral("busyCover"));
   cover_->setAccessibleName(QStringLiteral("Busy"));
   cover_->setCursor(Qt::WaitCursor);  // the controls take no input: not merely "busy"
@@ -60,10 +65,21 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
   }
   if (!watched->isWidgetType() || !isInput(event->type())) return false;
   if (static_cast<QWidget*>(watched)->window() != &window_) return false;
-  if (event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && on_escape_) {
-    // Not from inside the filter: the request may open a question box with its own event loop.
-    QTimer::singleShot(0, &window_, on_escape_);
+  // Not from inside the filter: the requests open a menu or a question box, with their own event
+  // loops.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && on_escape_) QTimer::singleShot(0, &window_, on_escape_);
+    const bool menu_key = key->key() == Qt::Key_Menu ||
+                          (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+    if (menu_key && on_menu_) {
+      const QPoint where = window_.mapToGlobal(window_.rect().center());
+      QTimer::singleShot(0, &window_, [this, where] { on_menu_(where); });
+    }
+  }
+  if (event->type() == QEvent::ContextMenu && on_menu_) {
+    const QPoint where = static_cast<QContextMenuEvent*>(event)->globalPos();
+    QTimer::singleShot(0, &window_, [this, where] { on_menu_(where); });
   }
   return true;
 }

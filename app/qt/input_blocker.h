@@ -10,8 +10,12 @@
 // since controls such as the text fields set a cursor of their own that a cursor on the window
 // would not override. The cover also keeps hover highlights away. The command's message boxes
 // are windows of their own and keep the ordinary pointer.
+//
+// The context menu (the right button, the Menu key or Shift+F10) is handed to `on_menu` with where
+// it was asked for, so a menu of what can be done while the command runs (Stop) can be offered.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 
@@ -22,7 +26,8 @@ namespace vexa::gui {
 class InputBlocker final : public QObject {
  public:
   // Starts blocking at once; stops when destroyed.
-  InputBlocker(QWidget& window, std::function<void()> on_escape);
+  InputBlocker(QWidget& window, std::function<void()> on_escape,
+               std::function<void(QPoint global)> on_menu);
   ~InputBlocker() override;
   InputBlocker(const InputBlocker&) = delete;
   InputBlocker& operator=(const InputBlocker&) = delete;
@@ -33,6 +38,7 @@ class InputBlocker final : public QObject {
  private:
   QWidget& window_;
   std::function<void()> on_escape_;
+  std::function<void(QPoint global)> on_menu_;
   QPointer<QWidget> cover_;
 };
 

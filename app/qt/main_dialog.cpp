@@ -1,5 +1,6 @@
 #include "app/qt/main_dialog.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,7 +82,8 @@ MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
       units_(dialogFont()),
       diagnostics_(std::make_shared<DiagnosticLog>(std::move(diagnostics))) {
   runner_ = std::make_unique<QtCommandRunner>(
-      *this, [this] { reject(); }, [this] { onCommandFinished(); });
+      *this, [this] { reject(); }, [this](QPoint global) { openRunningMenu(global); },
+      [this] { onCommandFinished(); });
   const DialogTemplate& layout = mainDialogTemplate();
   setFont(dialogFont());
   setWindowTitle(toQString(layout.caption));
@@ -91,7 +93,8 @@ MainDialog::MainDialog(DiagnosticSettings diagnostics, QWidget* parent)
   fitControls();
 
   pick_file_ = [this] { return pickImageFile(this); };
-  confirm_stop_ = [this] { return askYesNo(toQString(stop_question)); };
+  confirm_stop_ = [this](const QString& question) { return askYesNo(question); };
+  call_attention_ = [this] { QApplication::alert(this); };
   confirm_recover_ = [this](const QString& question) { return askYesNo(question); };
   connectButtons();
 }
@@ -253,7 +256,7 @@ void MainDialog::setMessagePresenter(MessagePresenter presenter) {
   display_->setMessagePresenter(std::move(presenter));
 }
 
-void MainDialog::setStopConfirmation(std::function<bool()> confirm) {
+void MainDialog::setStopConfirmation(std::function<bool(const QString&)> confirm) {
   confirm_stop_ = std::move(confirm);
 }
 
@@ -296,7 +299,12 @@ void MainDialog::done(int result) {
 }
 
 void MainDialog::onCommandFinished() {
-  if (controller_->command_finished()) QDialog::done(QDialog::Rejected);
+  if (controller_->command_finished()) {
+    QDialog::done(QDialog::Rejected);
+    return;
+  }
+  // A run that ended while the operator was in another window: the task bar says so.
+  if (!isActiveWindow()) call_attention_();
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
@@ -331,6 +339,14 @@ void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
   if (chosen == recover) recoverMainBoard();
 }
 
+// While a command runs the window takes no input, but its context menu offers to stop the command.
+void MainDialog::openRunningMenu(QPoint global) {
+  if (!runner_->running()) return;
+  QMenu menu(this);
+  const QAction* stop = menu.addAction(toQString(texts::stop_menu_item));
+  if (menu.exec(global) == stop) controller_->stop_clicked();
+}
+
 void MainDialog::openAboutBox() {
   AboutDialog about(this, diagnostics_->file());
   about.exec();
@@ -353,8 +369,8 @@ bool MainDialog::confirm_recover(const std::string& question) {
   return confirm_recover_(toQString(question));
 }
 
-bool MainDialog::confirm_stop(const std::string&) {
-  return confirm_stop_();
+bool MainDialog::confirm_stop(const std::string& question) {
+  return confirm_stop_(toQString(question));
 }
 
 }  // namespace vexa::gui

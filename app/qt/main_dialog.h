@@ -71,7 +71,11 @@ class MainDialog final : public QDialog, private OperatorQuestions {
   // Test seams: who shows the commands' message boxes, and who answers whether a running
   // command may be stopped for closing.
   void setMessagePresenter(MessagePresenter presenter);
-  void setStopConfirmation(std::function<bool()> confirm);
+  // Test seam: what marks the window for attention when a command ends while it is in the
+  // background (QApplication::alert).
+  void setAttentionCall(std::function<void()> call) { call_attention_ = std::move(call); }
+  // Answers the stop questions (closing while a command runs, Stop), given the question asked.
+  void setStopConfirmation(std::function<bool(const QString& question)> confirm);
   // Test seam: who answers the Browse buttons in place of the file-open dialog.
   void setFilePicker(FilePicker picker);
   // Test seam: the settings the Program button runs with (the boot server's ports, its log, the
@@ -111,6 +115,7 @@ class MainDialog final : public QDialog, private OperatorQuestions {
   void runStartupScan();
   void connectButtons();
   void openAboutBox();
+  void openRunningMenu(QPoint global);
   void onCommandFinished();
   bool askYesNo(const QString& question);
 
@@ -131,7 +136,8 @@ class MainDialog final : public QDialog, private OperatorQuestions {
   std::shared_ptr<DiagnosticLog> diagnostics_;
   std::function<bool(const QString&)> confirm_recover_;
   FilePicker pick_file_;
-  std::function<bool()> confirm_stop_;
+  std::function<bool(const QString&)> confirm_stop_;
+  std::function<void()> call_attention_;
   // Made before the controls and let go of first (see the destructor): its worker is joined
   // before the controller and the display that a running command uses go away.
   std::unique_ptr<QtCommandRunner> runner_;

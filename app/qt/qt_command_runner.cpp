@@ -22,8 +22,12 @@ class ReturnNotice {
 }  // namespace
 
 QtCommandRunner::QtCommandRunner(QWidget& window, std::function<void()> on_escape,
+                                 std::function<void(QPoint global)> on_menu,
                                  std::function<void()> on_finished)
-    : window_(window), on_escape_(std::move(on_escape)), on_finished_(std::move(on_finished)) {}
+    : window_(window),
+      on_escape_(std::move(on_escape)),
+      on_menu_(std::move(on_menu)),
+      on_finished_(std::move(on_finished)) {}
 
 QtCommandRunner::~QtCommandRunner() = default;
 
@@ -39,7 +43,7 @@ bool QtCommandRunner::start(Command command) {
   };
   if (!worker_.post(std::move(job))) return false;
   running_ = true;
-  blocker_ = std::make_unique<InputBlocker>(window_, on_escape_);
+  blocker_ = std::make_unique<InputBlocker>(window_, on_escape_, on_menu_);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // InputBlocker). Start, finish and the stop request are handled on the user-interface thread.
 
 #include <QObject>
+#include <QPoint>
 #include <functional>
 #include <memory>
 
@@ -18,10 +19,11 @@ namespace vexa::gui {
 
 class QtCommandRunner final : public CommandRunner {
  public:
-  // `on_escape` is called when Escape is pressed while a command runs, `on_finished` after a
-  // command has ended and the window takes input again.
+  // `on_escape` is called when Escape is pressed while a command runs, `on_menu` when the context
+  // menu is asked for meanwhile, `on_finished` after a command has ended and the window takes
+  // input again.
   QtCommandRunner(QWidget& window, std::function<void()> on_escape,
-                  std::function<void()> on_finished);
+                  std::function<void(QPoint global)> on_menu, std::function<void()> on_finished);
   // Waits for the running command, if any, to end.
   ~QtCommandRunner() override;
   QtCommandRunner(const QtCommandRunner&) = delete;
@@ -37,6 +39,7 @@ class QtCommandRunner final : public CommandRunner {
 
   QWidget& window_;
   std::function<void()> on_escape_;
+  std::function<void(QPoint global)> on_menu_;
   std::function<void()> on_finished_;
   StopRequest stop_;
   std::unique_ptr<InputBlocker> blocker_;

@@ -200,7 +200,7 @@ class ConnectTest : public QObject {
     DialogUnderTest under_test(net(block), 1500ms);
     MainDialog& dialog = under_test.dialog;
     int questions = 0;
-    dialog.setStopConfirmation([&] {
+    dialog.setStopConfirmation([&](const QString&) {
       ++questions;
       return stop;
     });

@@ -4,9 +4,11 @@
 // test_network.h), since the BOOTP ports are shared with the loopback tests running alongside.
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +52,8 @@ enum Block : int {
   closing = reset_ip + 2,  // one per moment of closing: 4..6
   preflight = closing + 3,
   failed_boot,
+  stop_from_menu,
+  in_background,
 };
 
 // Long enough for a whole update with the real one-second pauses, even in a sanitizer build.
@@ -386,6 +390,73 @@ class ProgramTest : public QObject {
     QCOMPARE(shown_details, box.request.details);
   }
 
+  // While a run goes on the window takes no input, but its context menu offers Stop: asked first,
+  // the run then ends at its next check as a failed run ends, and the window stays open for the
+  // next command.
+  void stop_from_the_context_menu_ends_the_run_and_keeps_the_window() {
+    vexa::sim::BootFaults faults;
+    faults.silent_after_bootp = true;  // the boot server then waits for a read request
+    ProgramRig rig(stop_from_menu, faults);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    QVERIFY(rig.connect());
+    rig.useFakeClock();
+    QStringList asked;
+    rig.dialog.setStopConfirmation([&asked](const QString& question) {
+      asked << question;
+      return true;
+    });
+    rig.click(control::program_button);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.device.boot_report().bootp_replies > 0, generous_ms);
+    QVERIFY(rig.dialog.commandRunning());
+
+    const auto choose_stop = vexa::gui::testing::whenShown(
+        [] { return QApplication::activePopupWidget(); },
+        [](QWidget* popup) {
+          auto* menu = qobject_cast<QMenu*>(popup);
+          QCOMPARE(menu->actions().size(), 1);
+          QCOMPARE(menu->actions().front()->text(), QStringLiteral("Stop"));
+          QTest::mouseClick(menu, Qt::LeftButton, {},
+                            menu->actionGeometry(menu->actions().front()).center());
+        });
+    QWidget* field = rig.dialog.control(control::mac_field);
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, field->rect().center(),
+                          field->mapToGlobal(field->rect().center()));
+    QApplication::sendEvent(field, &ask);
+
+    QVERIFY(rig.waitForCommand());
+    QCOMPARE(asked, QStringList{QString::fromUtf8(vexa::stop_command_question.data(),
+                                                  vexa::stop_command_question.size())});
+    QVERIFY(rig.dialog.isVisible());
+    QCOMPARE(rig.label(vexa::main_board), QStringLiteral("ERROR"));
+    QVERIFY(!rig.device.boot_report().image);
+    QVERIFY(rig.dialog.control(control::program_button)->isEnabled());
+  }
+
+  // A run that ends while the operator works in another window marks the dialog for attention;
+  // one that ends in front of the operator does not.
+  void a_run_ending_in_the_background_calls_for_attention() {
+    ProgramRig rig(in_background);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    int calls = 0;
+    rig.dialog.setAttentionCall([&calls] { ++calls; });
+    rig.dialog.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.dialog.isActiveWindow(), generous_ms);
+    QVERIFY(rig.connect());
+    QCOMPARE(calls, 0);
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere.isActiveWindow(), generous_ms);
+    rig.useFakeClock();
+    rig.click(control::program_button);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.successBoxes(1), generous_ms);
+    QVERIFY(rig.waitForCommand());
+    QCOMPARE(calls, 1);
+  }
+
   void closing_during_a_run_asks_first_data() {
     QTest::addColumn<int>("block");
     QTest::addColumn<bool>("in_boot_server");  // else in the pause after channel board 1
@@ -405,7 +476,7 @@ class ProgramTest : public QObject {
     QVERIFY(!rig.device.start());
     QVERIFY(rig.connect());
     int questions = 0;
-    rig.dialog.setStopConfirmation([&] {
+    rig.dialog.setStopConfirmation([&](const QString&) {
       ++questions;
       return stop;
     });

@@ -173,7 +173,7 @@ class RecoverTest : public QObject {
     QVERIFY(!rig.device.start());
     rig.dialog.setRecoverConfirmation([](const QString&) { return true; });
     int stop_questions = 0;
-    rig.dialog.setStopConfirmation([&] {
+    rig.dialog.setStopConfirmation([&](const QString&) {
       ++stop_questions;
       return true;
     });

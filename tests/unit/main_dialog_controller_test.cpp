@@ -267,6 +267,10 @@ TEST(MainDialogController, AFailedRunsBoxCarriesItsReasonsAsDetails) {
                                      "details: " +
                                      reason});
   EXPECT_NE(std::find(rig.log.begin(), rig.log.end(), "reason: " + reason + "\n"), rig.log.end());
+  // Meanwhile the message pane told whose boot loader the wait was for, and how long it had left.
+  EXPECT_NE(std::find(rig.display.lines.begin(), rig.display.lines.end(),
+                      "pane 0 Waiting for the boot loader of 12-34-56-78-9A-BC: 1 s left"),
+            rig.display.lines.end());
 }
 
 // Reset IP reads the MAC field leniently, as the dialog always has: an all-zero MAC draws its
@@ -306,6 +310,29 @@ TEST(MainDialogController, ClosingWhileACommandRunsAsksAndStopsIt) {
   EXPECT_EQ(rig.questions.asked.size(), 2U);
   rig.runner.release();
   EXPECT_TRUE(rig.controller.command_finished());
+}
+
+// Stop, from the context menu while a command runs: asked first; declined, the command goes on;
+// accepted, the stop request is raised and the dialog stays open. With nothing running it does
+// nothing.
+TEST(MainDialogController, StopAsksThenStopsTheCommandAndKeepsTheDialogOpen) {
+  Rig rig;
+  rig.controller.stop_clicked();
+  EXPECT_TRUE(rig.questions.asked.empty());
+
+  rig.runner.hold = true;
+  rig.controller.reset_ip_clicked();
+  ASSERT_TRUE(rig.runner.running());
+  rig.questions.yes = false;
+  rig.controller.stop_clicked();
+  EXPECT_EQ(rig.questions.asked.back(), stop_command_question);
+  EXPECT_FALSE(rig.runner.stop.is_raised());
+
+  rig.questions.yes = true;
+  rig.controller.stop_clicked();
+  EXPECT_TRUE(rig.runner.stop.is_raised());
+  rig.runner.release();
+  EXPECT_FALSE(rig.controller.command_finished());  // stopped, not closing
 }
 
 }  // namespace
