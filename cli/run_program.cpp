@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "cli/image_options.h"
 #include "cli/signals.h"
+#include "commands/no_device_reason.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
 
@@ -77,6 +78,11 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   if (report.stage == commands::UpdateStage::no_device) {
     fields = {{"connected", false}};
     fields.update(image_fields);
+    const std::vector<std::string> reasons =
+        commands::no_device_reasons({request.device, request.local, request.mac});
+    for (const std::string& reason : reasons)
+      output.sink().reason(reason);
+    fields["reason"] = commands::joined_reasons(reasons);
     fields["ok"] = false;
     return output.finish(fields, "program: no device at " + program.device.to_string(),
                          exit_status::failed);
