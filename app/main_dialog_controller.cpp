@@ -79,7 +79,10 @@ MacAddress MainDialogController::field_mac() {
 // window takes no input until the command ends.
 void MainDialogController::connect_clicked() {
   const commands::SilentDevice silent{field_address(control::device_ip_field),
-                                      field_address(control::local_ip_field), field_mac()};
+                                      field_address(control::local_ip_field),
+                                      field_mac(),
+                                      {},
+                                      {}};
   runner_.start([this, silent, log = program_settings_.log](const StopRequest&) {
     DialogEvents events(display_);
     if (connection_.toggle(silent.device, events) == ConnectOutcome::no_device) {

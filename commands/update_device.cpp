@@ -1,8 +1,29 @@
 #include "commands/update_device.h"
 
+#include "commands/boot_loader_listen.h"
 #include "commands/device_connection.h"
 
 namespace vexa::commands {
+namespace {
+
+// A main board left in its boot loader by an update cut short does not answer the command link,
+// but asks by BOOTP every few seconds. Heard on the sockets the pre-flight bound for the boot,
+// or, with no pre-flight, on sockets of its own (none heard when they cannot be bound).
+std::vector<netboot::AskingBootLoader> boot_loaders_asking(
+    std::optional<netboot::BootSockets>& sockets, const ProgramRequest& request,
+    const UpdateSettings& settings, const StopRequest* stop) {
+  ListenSettings listening;
+  listening.ports = settings.program.boot_ports;
+  listening.log = settings.program.log;
+  if (sockets) {
+    return listen_on_boot_sockets(*sockets, settings.boot_loader_wait, listening, stop)
+        .boot_loaders;
+  }
+  return listen_for_boot_loaders({request.local, settings.boot_loader_wait}, listening, stop)
+      .boot_loaders;
+}
+
+}  // namespace
 
 UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::CommandLink& link,
                            const UpdateSettings& settings, const StopRequest* stop) {
@@ -31,6 +52,9 @@ UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::
     DeviceConnection connection(link);
     if (connection.toggle(request.device, events) != ConnectOutcome::connected) {
       report.stage = UpdateStage::no_device;
+      if (settings.boot_loader_wait > std::chrono::milliseconds(0)) {
+        report.boot_loaders = boot_loaders_asking(boot_sockets, request, settings, stop);
+      }
       return report;
     }
   }
