@@ -29,6 +29,7 @@ UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::
                            const UpdateSettings& settings, const StopRequest* stop) {
   UpdateReport report;
   std::optional<netboot::BootSockets> boot_sockets;
+  std::vector<FirewallFinding> unjudged_bootp_rules = settings.unjudged_bootp_rules;
   if (settings.preflight) {
     PreflightRequest check;
     check.main_image = request.main_image;
@@ -45,6 +46,7 @@ UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::
     // The ports found free stay this run's until the main board has been served, and the
     // images checked are the ones sent.
     boot_sockets = std::move(preflight.boot_sockets);
+    unjudged_bootp_rules = std::move(preflight.unjudged_bootp_rules);
     if (!request.main_snapshot) request.main_snapshot = std::move(preflight.main_snapshot);
     if (!request.channel_snapshot) request.channel_snapshot = std::move(preflight.channel_snapshot);
   }
@@ -60,6 +62,7 @@ UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::
   }
   report.program =
       run_program(request, events, link, settings.program, stop, std::move(boot_sockets));
+  report.program.unjudged_bootp_rules = std::move(unjudged_bootp_rules);
   report.stage = UpdateStage::programmed;
   if (settings.connect) link.close();
   return report;

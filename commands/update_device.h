@@ -27,6 +27,9 @@ struct UpdateSettings {
   // When no device answers: how long to listen for boot loaders asking for an image (a main
   // board left in its boot loader is silent on the command link); zero not to listen.
   std::chrono::milliseconds boot_loader_wait{0};
+  // Without a pre-flight here (a fleet checks once for all its devices): the firewall rules that
+  // one could not judge that may drop the BOOTP request, for the report.
+  std::vector<FirewallFinding> unjudged_bootp_rules;
 };
 
 enum class UpdateStage { preflight_failed, no_device, programmed };
