@@ -22,8 +22,10 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                      "\nfleet: stopped before any device was touched";
     return result;
   }
-  result.summary = commands::run_fleet(request, std::move(*preflight.boot_sockets), observer,
-                                       settings.fleet, &stop);
+  commands::FleetSettings fleet = settings.fleet;
+  fleet.unjudged_bootp_rules = std::move(preflight.unjudged_bootp_rules);
+  result.summary =
+      commands::run_fleet(request, std::move(*preflight.boot_sockets), observer, fleet, &stop);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "app/dialog_events.h"
 #include "commands/mac_check.h"
 #include "commands/main_board_step.h"
+#include "commands/no_device_reason.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
 
@@ -87,9 +88,16 @@ MacAddress MainDialogController::field_mac() {
 // the command runs on the worker with what they held. Nothing can change them meanwhile, as the
 // window takes no input until the command ends.
 void MainDialogController::connect_clicked() {
-  runner_.start([this, device = field_address(control::device_ip_field)](const StopRequest&) {
+  const commands::SilentDevice silent{field_address(control::device_ip_field),
+                                      field_address(control::local_ip_field),
+                                      field_mac(),
+                                      {},
+                                      {}};
+  runner_.start([this, silent, log = program_settings_.log](const StopRequest&) {
     DialogEvents events(display_);
-    connection_.toggle(device, events);
+    if (connection_.toggle(silent.device, events) == ConnectOutcome::no_device) {
+      log_reasons(commands::no_device_reasons(silent), log);
+    }
   });
 }
 

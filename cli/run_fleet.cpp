@@ -50,6 +50,7 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   settings.boot_silence_limit =
       std::chrono::milliseconds(std::llround(fleet.boot_timeout_seconds * 1000));
   settings.diagnostics = output.diagnostics_read();
+  settings.unjudged_bootp_rules = preflight.unjudged_bootp_rules;
   FleetView view(fleet_screen(options), request.devices, output, options.verbose,
                  report.file.get());
   const commands::FleetSummary summary = commands::run_fleet(

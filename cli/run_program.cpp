@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "cli/image_options.h"
 #include "cli/signals.h"
+#include "commands/no_device_reason.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
 
@@ -56,6 +57,8 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   settings.preflight_checked = [&output](const std::vector<commands::Check>& checks) {
     show_warnings(checks, output.sink());
   };
+  // A device silent on its command link may be a main board left in its boot loader.
+  settings.boot_loader_wait = commands::boot_loader_listen_wait;
   link::CommandLink link(output.diagnostics());
   commands::ProgramRequest request;
   request.mac = program.mac;
@@ -77,6 +80,11 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   if (report.stage == commands::UpdateStage::no_device) {
     fields = {{"connected", false}};
     fields.update(image_fields);
+    const std::vector<std::string> reasons = commands::no_device_reasons(
+        {request.device, request.local, request.mac, images.main, report.boot_loaders});
+    for (const std::string& reason : reasons)
+      output.sink().reason(reason);
+    fields["reason"] = commands::joined_reasons(reasons);
     fields["ok"] = false;
     return output.finish(fields, "program: no device at " + program.device.to_string(),
                          exit_status::failed);

@@ -29,11 +29,17 @@ ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenS
     if (settings.log) settings.log("listen: " + report.detail + "\n");
     return report;
   }
+  return listen_on_boot_sockets(*sockets, request.wait, settings, stop);
+}
+
+ListenReport listen_on_boot_sockets(netboot::BootSockets& sockets, std::chrono::milliseconds wait,
+                                    const ListenSettings& settings, const StopRequest* stop) {
+  ListenReport report;
   report.listened = true;
-  netboot::BootLoaderCensus census(sockets->interface_index);
+  netboot::BootLoaderCensus census(sockets.interface_index);
   std::array<std::uint8_t, netboot::packet_buffer_size> buffer{};
   report.started = netboot::BootClock::now();
-  const netboot::BootTime until = report.started + request.wait;
+  const netboot::BootTime until = report.started + wait;
   // Bounded by the wait: each pass takes at least until its slice or its datagrams.
   for (netboot::BootTime now = report.started; now < until; now = netboot::BootClock::now()) {
     if (raised(stop)) {
@@ -41,7 +47,7 @@ ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenS
       break;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
-    const Readiness ready = wait_readable({&sockets->bootp}, std::min(left, listen_slice));
+    const Readiness ready = wait_readable({&sockets.bootp}, std::min(left, listen_slice));
     if (ready.error && ready.error != std::errc::interrupted) {
       // A wait that fails cannot be trusted to have waited: pause instead of spinning.
       std::this_thread::sleep_for(listen_slice);
@@ -50,11 +56,11 @@ ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenS
     if (!ready.is_ready(0)) continue;
     for (int read = 0; read < datagrams_per_pass; ++read) {
       const std::optional<netboot::BootArrival> arrival =
-          netboot::receive_boot_datagram(sockets->bootp, netboot::BootSocket::bootp, buffer);
+          netboot::receive_boot_datagram(sockets.bootp, netboot::BootSocket::bootp, buffer);
       if (!arrival) break;
       const auto first = census.on_datagram(*arrival, netboot::BootClock::now());
       if (first && settings.heard) settings.heard(*first);
-      const Readiness more = wait_readable({&sockets->bootp}, std::chrono::milliseconds(0));
+      const Readiness more = wait_readable({&sockets.bootp}, std::chrono::milliseconds(0));
       if (more.error || !more.is_ready(0)) break;
     }
   }

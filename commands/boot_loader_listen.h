@@ -36,8 +36,17 @@ struct ListenReport {
   bool stopped = false;
 };
 
+// How long to listen when a device does not answer its command link: a boot loader asks every
+// few seconds, so one that is there is heard within it.
+inline constexpr std::chrono::milliseconds boot_loader_listen_wait = std::chrono::seconds(4);
+
 // Listens for the request's wait, or until `stop` (may be null) is raised.
 ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenSettings& settings,
                                      const StopRequest* stop);
+
+// The same on sockets already bound (a run's pre-flight holds them until its boot), so nothing
+// is bound twice; the settings' ports are not read.
+ListenReport listen_on_boot_sockets(netboot::BootSockets& sockets, std::chrono::milliseconds wait,
+                                    const ListenSettings& settings, const StopRequest* stop);
 
 }  // namespace vexa::commands

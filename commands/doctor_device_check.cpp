@@ -31,9 +31,8 @@ std::string mac_list(const std::vector<netboot::AskingBootLoader>& loaders) {
 // The command that recovers this boot loader's board, or (none) the board with the MAC printed
 // on the device.
 std::string recover_fix(const DeviceFindings& found, const netboot::AskingBootLoader* loader) {
-  if (!loader) return recover_command({std::nullopt, found.main_image, found.device, found.local});
-  return recover_command(
-      {loader->mac, found.main_image, asking_address(*loader, found.device), found.local});
+  const RecoverHint run{std::nullopt, found.main_image, found.device, found.local};
+  return recover_command(loader ? for_boot_loader(*loader, run) : run);
 }
 
 // The boot loaders heard, when the device itself is silent.

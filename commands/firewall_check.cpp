@@ -1,5 +1,6 @@
 #include "commands/firewall_check.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -92,10 +93,19 @@ Check firewall_check(const FirewallReport& report) {
 }
 
 Check preflight_firewall_check(const PreflightRequest& request,
-                               const std::optional<HostAddress>& holder) {
+                               const std::optional<HostAddress>& holder,
+                               std::vector<FirewallFinding>& unjudged_bootp) {
   if (!request.read_firewall) return {"firewall", Verdict::not_checked, "not read", ""};
-  return firewall_check(request.read_firewall(
-      boot_traffic(request.ports, request.link_port, holder ? holder->interface_name : "")));
+  const FirewallReport report = request.read_firewall(
+      boot_traffic(request.ports, request.link_port, holder ? holder->interface_name : ""));
+  const std::string bootp = datagram(request.ports.bootp, "BOOTP", true).label;
+  for (const FirewallFinding& finding : report.unjudged) {
+    if (std::find(finding.datagrams.begin(), finding.datagrams.end(), bootp) !=
+        finding.datagrams.end()) {
+      unjudged_bootp.push_back(finding);
+    }
+  }
+  return firewall_check(report);
 }
 
 }  // namespace vexa::commands

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/preflight.h"
 #include "platform/firewall_rules.h"
@@ -22,8 +23,10 @@ BootTraffic boot_traffic(const netboot::BootPorts& ports, std::uint16_t link_por
 Check firewall_check(const FirewallReport& report);
 
 // The pre-flight's reading: the request's firewall judged on the boot's datagrams arriving on
-// the interface that holds the local address.
+// the interface that holds the local address. `unjudged_bootp` gets the rules it could not judge
+// that may drop the boot loader's BOOTP request: a boot that then hears none names them.
 Check preflight_firewall_check(const PreflightRequest& request,
-                               const std::optional<HostAddress>& holder);
+                               const std::optional<HostAddress>& holder,
+                               std::vector<FirewallFinding>& unjudged_bootp);
 
 }  // namespace vexa::commands

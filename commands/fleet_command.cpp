@@ -133,6 +133,7 @@ void FleetRun::program(std::size_t unit, UnitReport& report) {
   UnitEvents events(unit, observer_);
   UpdateSettings settings;
   settings.preflight = false;  // done once for the whole fleet
+  settings.unjudged_bootp_rules = settings_.unjudged_bootp_rules;
   settings.program.boot_silence_limit = settings_.boot_silence_limit;
   settings.program.log = log_of(unit);
   settings.program.main_board_server = [this](const netboot::BootServerConfig& config,

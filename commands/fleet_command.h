@@ -17,6 +17,7 @@
 #include "display/command_events.h"
 #include "netboot/boot_sockets.h"
 #include "netboot/boot_trigger.h"
+#include "platform/firewall_rules.h"
 #include "platform/ipv4_address.h"
 #include "platform/stop_request.h"
 
@@ -44,6 +45,9 @@ struct FleetSettings {
   // Whether the units' diagnostic lines reach the observer; without, the links and the boot
   // server build none (nobody would read them: neither -v nor --log).
   bool diagnostics = true;
+  // Firewall rules the fleet's pre-flight could not judge that may drop the BOOTP request: each
+  // unit whose boot hears none names them.
+  std::vector<FirewallFinding> unjudged_bootp_rules;
 };
 
 enum class UnitOutcome { done, failed, stopped };

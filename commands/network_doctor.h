@@ -30,7 +30,7 @@ struct DoctorRequest {
   // loader and no longer answers the link). Empty to leave it out.
   std::function<ListenReport(std::chrono::milliseconds wait)> listen_for_boot_loaders;
   // A boot loader asks every few seconds; tests shorten it.
-  std::chrono::milliseconds boot_loader_wait = std::chrono::seconds(4);
+  std::chrono::milliseconds boot_loader_wait = boot_loader_listen_wait;
   // The image `recover` would serve from here, named in the fix for a board in its boot loader
   // (the working folder's VEXAmain*.bin; empty when there is none).
   std::filesystem::path main_image;

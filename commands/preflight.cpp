@@ -163,7 +163,7 @@ Preflight run_preflight(const PreflightRequest& request) {
 
   // The firewall, judged on the datagrams the boot needs: a boot it certainly drops fails as a
   // main board that never answers the boot server would, so that box is shown now.
-  result.checks.push_back(preflight_firewall_check(request, holder));
+  result.checks.push_back(preflight_firewall_check(request, holder, result.unjudged_bootp_rules));
   if (result.checks.back().verdict == Verdict::fail && failure.empty()) {
     failure = with_reason(boot_box::check_mac_address,
                           "this host's firewall drops the boot: " + result.checks.back().detail);

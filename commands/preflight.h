@@ -59,6 +59,9 @@ struct Preflight {
   // The channel image's is null when it could not be read: each channel board then fails.
   std::shared_ptr<const ImageSnapshot> main_snapshot;
   std::shared_ptr<const ImageSnapshot> channel_snapshot;
+  // Firewall rules the check could not judge that may drop the boot loader's BOOTP request (a
+  // jump to another chain, a named set): a run whose boot then hears no request names them.
+  std::vector<FirewallFinding> unjudged_bootp_rules;
   // When a check failed: the box the later failure would have shown (caption "Error"), its text
   // followed by the reason. An empty main image shows the box Browse shows for a main image too
   // short (caption "File Selection", no icon).

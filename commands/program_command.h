@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/main_board_step.h"
 #include "display/command_events.h"
@@ -18,6 +19,7 @@
 #include "netboot/boot_server.h"
 #include "netboot/local_link_watch.h"
 #include "platform/clock.h"
+#include "platform/firewall_rules.h"
 #include "platform/image_snapshot.h"
 #include "platform/ipv4_address.h"
 #include "platform/stop_request.h"
@@ -78,6 +80,8 @@ struct ProgramReport {
   // The images the run served (or would have served): each board got these bytes or none.
   ImageIdentity main_image;
   ImageIdentity channel_image;
+  // What the pre-flight could not judge of the firewall that may drop the BOOTP request.
+  std::vector<FirewallFinding> unjudged_bootp_rules;
   bool main_attempted() const { return boards[main_board].attempted; }
   bool all_programmed() const;
 };

@@ -27,6 +27,7 @@ RecoverReport run_recover(const RecoverRequest& request, CommandEvents& events,
   }
   report.stage = RecoverStage::served;
   report.main_image = preflight.main_snapshot->identity();
+  report.unjudged_bootp_rules = std::move(preflight.unjudged_bootp_rules);
   // As in Program: the warning comes once the run is sure to go ahead.
   mac_check(request.mac, events);
 

@@ -65,6 +65,8 @@ struct RecoverReport {
   ImageIdentity main_image;  // the image served (or that would have been)
   std::chrono::milliseconds duration{0};
   bool stopped = false;  // the stop request ended the run early
+  // What the pre-flight could not judge of the firewall that may drop the BOOTP request.
+  std::vector<FirewallFinding> unjudged_bootp_rules;
   bool ok() const {
     return stage == RecoverStage::served && boot.result == netboot::BootResult::ok;
   }

@@ -28,4 +28,8 @@ Ipv4Address asking_address(const netboot::AskingBootLoader& loader, Ipv4Address 
   return loader.from.address == Ipv4Address::any() ? otherwise : loader.from.address;
 }
 
+RecoverHint for_boot_loader(const netboot::AskingBootLoader& loader, const RecoverHint& run) {
+  return {loader.mac, run.main_image, asking_address(loader, run.device), run.local};
+}
+
 }  // namespace vexa::commands

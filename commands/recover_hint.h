@@ -35,4 +35,8 @@ std::string recover_command(const RecoverHint& hint);
 // (a request from 0.0.0.0 tells nothing).
 Ipv4Address asking_address(const netboot::AskingBootLoader& loader, Ipv4Address otherwise);
 
+// The advice to recover a boot loader heard asking: the run's image and local address, the
+// loader's MAC, and the address it asked from (`run.device` when it tells none).
+RecoverHint for_boot_loader(const netboot::AskingBootLoader& loader, const RecoverHint& run);
+
 }  // namespace vexa::commands

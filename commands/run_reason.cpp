@@ -132,6 +132,16 @@ std::filesystem::path image_read(const ImageIdentity& read, const std::filesyste
   return read.path.empty() ? asked : read.path;
 }
 
+// After a boot that heard no BOOTP request: the firewall rules the pre-flight warned it could not
+// judge (a jump to another chain, a named set) may be what dropped it.
+void add_unjudged_rules(const std::vector<FirewallFinding>& rules,
+                        std::vector<std::string>& reasons) {
+  for (const FirewallFinding& rule : rules) {
+    reasons.push_back("the firewall rule " + rule.where + " that the pre-flight could not judge (" +
+                      rule.unread + ") may have dropped the BOOTP request");
+  }
+}
+
 // What a main board's failed boot showed besides a boot loader that never asked, in the order a
 // reader acts on it. `recover` is the command that serves the board the same image again;
 // `again` follows it ("" after Program, " again" after Recover itself).
@@ -196,6 +206,7 @@ std::vector<std::string> run_reasons(const ProgramReport& report, const ProgramR
   if (!report.main_attempted() || report.main.result == netboot::BootResult::ok) return reasons;
   if (report.main.end == netboot::BootEnd::gave_up) {
     reasons.push_back("no BOOTP request came from MAC " + hyphenated(request.mac));
+    add_unjudged_rules(report.unjudged_bootp_rules, reasons);
   }
   const RecoverHint recover{request.mac, image_read(report.main_image, request.main_image),
                             request.device, request.local};
@@ -211,6 +222,7 @@ std::vector<std::string> recover_reasons(const RecoverReport& report,
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(request.wait).count();
     reasons.push_back("no BOOTP request came from MAC " + hyphenated(request.mac) + " within " +
                       std::to_string(seconds) + " s: is the board powered and on this network?");
+    add_unjudged_rules(report.unjudged_bootp_rules, reasons);
   }
   // Recover serves only the address it was told; a board reading from another one was most
   // often told the wrong one.

@@ -57,4 +57,15 @@ std::optional<HostAddress> interface_holding(Ipv4Address address) {
   return std::nullopt;
 }
 
+std::optional<HostAddress> address_toward(Ipv4Address device) {
+  std::error_code error;
+  for (const HostAddress& host : host_ipv4_addresses(error)) {
+    const std::uint32_t mask = host.netmask.host_order();
+    if (mask != 0 && (host.address.host_order() & mask) == (device.host_order() & mask)) {
+      return host;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace vexa

@@ -32,4 +32,8 @@ inline constexpr std::string_view address_list_command = "ip -4 addr";
 // contains it (Linux answers for all of 127.0.0.0/8 on the loopback interface).
 std::optional<HostAddress> interface_holding(Ipv4Address address);
 
+// This host's address on the network `device` is in: the first interface whose network holds it
+// (for a loopback address, the loopback interface's own). None when no network of this host does.
+std::optional<HostAddress> address_toward(Ipv4Address device);
+
 }  // namespace vexa

@@ -11,6 +11,8 @@
 #   - a board at 192.168.1.201 loses its power mid-transfer of an image from another folder (whose
 #     name holds a space and a quote), the working folder holding another VEXAmain.bin: the
 #     printed `recover` command, run word for word, serves that board the run's image.
+#   - nothing answers at 192.168.1.250: `connect` and `program` give the doctor's whole command
+#     for that address, which runs as it is printed.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -37,6 +39,32 @@ error_boxes() {
   grep '"event":"message"' "$1" | grep '"icon":"error"' |
     sed -E 's/.*"caption":"([^"]*)","text":"([^"]*)".*/\1|\2/'
 }
+
+# Nothing at the address: the box and the summary as they were, and between them the doctor's
+# command with the run's addresses (and MAC), which runs as it is printed.
+dead_doctor="vexa-update-cli doctor --device-ip 192.168.1.250 --local-ip 192.168.1.1"
+status=0
+(cd "$work" && in_host "$cli" connect --device-ip 192.168.1.250) >"$work/dead-connect.out" \
+  2>"$work/dead-connect.log" || status=$?
+[[ $status -eq 1 ]] || fail "dead address, connect: exit $status"
+printf '%s\n' "Device Status: ERR_PGM00 : No Device Found" \
+  "reason: nothing answered at 192.168.1.250; run \`$dead_doctor\` to check the network" \
+  "connect: no device at 192.168.1.250" | cmp - "$work/dead-connect.out" ||
+  fail "dead address, connect: plain lines"
+program dead-program --device-ip 192.168.1.250 --json
+[[ $status -eq 1 ]] || fail "dead address, program: exit $status"
+tail -n 1 "$work/dead-program.out" >"$work/result.out"
+grep -qF '"connected":false,' "$work/result.out" || fail "dead address, program: connected"
+grep -qF '"reason":"nothing answered at 192.168.1.250; run `vexa-update-cli doctor --mac 12-34-56-78-9A-BC --device-ip 192.168.1.250 --local-ip 192.168.1.1` to check the network","ok":false' \
+  "$work/result.out" || fail "dead address, program: no reason in the result"
+hint=$(sed -n 's/^reason: nothing answered at 192.168.1.250; run `\(.*\)` to check the network$/\1/p' \
+  "$work/dead-connect.out")
+status=0
+(cd / && timeout 60 ip netns exec "$HOST_NS" env PATH="$bin:$PATH" bash -c "$hint") \
+  >"$work/dead-doctor.out" 2>"$work/dead-doctor.log" || status=$?
+[[ $status -eq 1 ]] || fail "the doctor's hint exited $status"
+grep -q '^fail  *device: no answer from 192.168.1.250 on UDP port 10' "$work/dead-doctor.out" ||
+  fail "the doctor's hint did not look for the device"
 
 # Another MAC asked: the one box, unchanged, and the reason naming both MACs.
 start_sim --bootp-mac 02-00-00-00-00-07

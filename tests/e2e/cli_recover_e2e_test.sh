@@ -4,7 +4,9 @@
 # that never asks ends after --wait with the MAC box and its reason, --listen lists no chatter
 # that is no boot loader's, --devices serves the board that asks and records the one that never
 # does, a board reading from another address than --device-ip ends the run at --wait with that
-# address named, and contradicting options are usage errors.
+# address named, `connect` and `program` that find no device hear a board in its boot loader
+# asking and name it with the `recover` command that serves it (run word for word from another
+# folder, it does), and contradicting options are usage errors.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -12,6 +14,7 @@ source "$(dirname "$0")/netns.sh"
 netns_test_begin
 head -c 250000 /dev/urandom >"$work/VEXAmain.bin"
 typed=12-34-56-78-9A-BC
+real_work=$(cd "$work" && pwd -P)  # as the programs find their working folder
 
 sim_mac=$typed
 
@@ -89,6 +92,38 @@ grep -qF '"main":6,' "$work/result.out" || fail "elsewhere: not result 6"
 grep -qF '"reason":"read request from 192.168.1.201 ignored: is --device-ip right?; ' \
   "$work/result.out" || fail "elsewhere: the reason does not name the address"
 [[ ! -e "$work/received/main.bin" ]] || fail "elsewhere: an image was kept"
+stop_sim
+
+# The same board, looked for at .200 (the default): connect and program get no answer on the
+# command link, listen as the doctor does, and name the boot loader asking from .201 with the
+# whole `recover` command; the program run's, run word for word from another folder, serves the
+# board the image that run read.
+sim_ip=192.168.1.201 start_sim --in-boot-loader --bootp-interval 0.5
+wait_for_line "$work/sim.log" "asking by BOOTP" || fail "asking: the board does not ask"
+status=0
+(cd "$work" && in_host "$cli" connect) >"$work/asking-connect.out" 2>"$work/asking-connect.log" ||
+  status=$?
+[[ $status -eq 1 ]] || fail "asking, connect: exit $status"
+asking="a boot loader with MAC $typed is asking for its image from 192.168.1.201: a main board left without a complete image; run"
+grep -qxF "reason: $asking \`vexa-update-cli recover --mac $typed --main $real_work/VEXAmain.bin --device-ip 192.168.1.201 --local-ip 192.168.1.1\`" \
+  "$work/asking-connect.out" || fail "asking, connect: the boot loader is not named"
+mkdir "$work/fw"
+head -c 300000 /dev/urandom >"$work/fw/VEXAmain_2.bin"
+status=0
+(cd "$work" && in_host "$cli" program --mac "$typed" --main fw/VEXAmain_2.bin --json) \
+  >"$work/asking-program.out" 2>"$work/asking-program.log" || status=$?
+[[ $status -eq 1 ]] || fail "asking, program: exit $status"
+[[ ! -e "$work/received/main.bin" ]] || fail "asking, program: the board was served"
+hint=$(jq -r 'select(.event=="result") | .reason' "$work/asking-program.out" |
+  sed -n "s/^$asking \`\(.*\)\`\$/\1/p")
+[[ $hint == "vexa-update-cli recover --mac $typed --main $real_work/fw/VEXAmain_2.bin --device-ip 192.168.1.201 --local-ip 192.168.1.1" ]] ||
+  fail "asking, program: the hint is '$hint'"
+status=0
+(cd / && timeout 60 ip netns exec "$HOST_NS" env PATH="$bin:$PATH" bash -c "$hint") \
+  >"$work/asking-hint.out" 2>"$work/asking-hint.log" || status=$?
+[[ $status -eq 0 ]] || fail "asking: the hint exited $status"
+[[ $(sha256sum <"$work/received/main.bin") == $(sha256sum <"$work/fw/VEXAmain_2.bin") ]] ||
+  fail "asking: the hint did not serve the run's image"
 stop_sim
 
 # Listening among DHCP-like chatter that is no boot loader's: nothing listed, nothing answered.

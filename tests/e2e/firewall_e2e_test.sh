@@ -4,7 +4,9 @@
 # namespace. A rule dropping UDP 67, and an input chain that drops by default and accepts only
 # UDP 9 and 10: vexa-update-cli program is refused with the main board's box and the reason,
 # exit 1, and the simulator sees not one frame; the doctor fails its firewall check. A rule set
-# that jumps to another chain cannot be judged: a warning, and the update goes through.
+# that jumps to another chain cannot be judged: a warning, and the update goes through. When the
+# chain it jumps to drops the BOOTP request, program, recover and a fleet's unit that hear no
+# request name that rule among their reasons.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -84,4 +86,40 @@ has "$work/run.out" '.event == "check" and .name == "firewall" and .verdict == "
     and (.detail | contains("inet vexa_fw input (handle")) and (.detail | contains("jumps to chain mine"))' ||
   fail "a jump: no warning naming the rule"
 cmp -s "$work/VEXAmain.bin" "$work/received/main.bin" || fail "a jump: the main board differs"
+
+# The chain jumped to drops the BOOTP request: the boot hears none, and the reason names the rule
+# the pre-flight warned about. The simulator starts afresh for each run, its application running.
+rules 'table inet vexa_fw {
+  chain mine { udp dport 67 drop; }
+  chain input { type filter hook input priority 0; policy accept; jump mine; }
+}'
+unjudged='the firewall rule inet vexa_fw input \(handle [0-9]+\) that the pre-flight could not judge \(jumps to chain mine\) may have dropped the BOOTP request'
+# blamed NAME FILTER: the run NAME ended with exit 1 (in $status), and the reason jq's FILTER
+# takes from NAME.out names the rule.
+blamed() {
+  local name=$1 path=$2
+  [[ $status -eq 1 ]] || fail "$name: exit $status, not 1"
+  jq -r "$path" "$work/$name.out" | grep -qE "$unjudged" || fail "$name: the rule is not named"
+  echo "$name: the rule is named"
+}
+stop_sim
+start_sim
+status=0
+(cd "$work" && in_host "$cli" program --json --mac 12:34:56:78:9A:BC) >"$work/dropped.out" \
+  2>"$work/dropped.log" || status=$?
+has "$work/dropped.out" '.event == "result" and .main == 5' || fail "dropped: not result 5"
+blamed dropped 'select(.event == "result") | .reason'
+stop_sim
+start_sim
+status=0
+(cd "$work" && in_host "$cli" recover --json --mac 12:34:56:78:9A:BC --wait 2) \
+  >"$work/recover-dropped.out" 2>"$work/recover-dropped.log" || status=$?
+blamed recover-dropped 'select(.event == "result") | .reason'
+stop_sim
+start_sim
+printf 'mac,device_ip\n12-34-56-78-9A-BC,192.168.1.200\n' >"$work/devices.csv"
+status=0
+(cd "$work" && in_host "$cli" fleet --json --devices devices.csv --main VEXAmain.bin \
+  --channel VEXAchan.bin) >"$work/fleet-dropped.out" 2>"$work/fleet-dropped.log" || status=$?
+blamed fleet-dropped 'select(.event == "unit") | .reason'
 echo PASS

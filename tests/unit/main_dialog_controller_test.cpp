@@ -273,6 +273,19 @@ TEST(MainDialogController, AFailedRunsBoxCarriesItsReasonsAsDetails) {
             rig.display.lines.end());
 }
 
+// Connect that finds no device logs the next step: the doctor's command for the fields' addresses
+// and MAC, as the command line prints it.
+TEST(MainDialogController, ConnectWithNoDeviceLogsTheDoctorsCommand) {
+  Rig rig;
+  rig.controller.command_link().set_receive_timeout_for_testing(std::chrono::milliseconds(50));
+  rig.controller.command_link().set_port_for_testing(1);  // nothing answers on UDP port 1
+  rig.controller.connect_clicked();
+  ASSERT_FALSE(rig.log.empty());
+  EXPECT_EQ(rig.log.back(),
+            "reason: nothing answered at 127.0.0.1; run `vexa-update-cli doctor --mac "
+            "12-34-56-78-9A-BC --device-ip 127.0.0.1 --local-ip 127.0.0.1` to check the network\n");
+}
+
 // Reset IP reads the MAC field leniently, as the dialog always has: an all-zero MAC draws its
 // warning and the command goes on; with no address to send from, the warning box says so.
 TEST(MainDialogController, ResetIpReadsTheMacFieldAndTellsWhatWasSent) {

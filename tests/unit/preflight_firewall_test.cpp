@@ -90,5 +90,36 @@ TEST(PreflightFirewall, AWarningNamesWhatCouldNotBeJudged) {
   EXPECT_FALSE(check.fix.empty());
 }
 
+// The rules it could not judge that may drop the boot loader's BOOTP request are kept for the
+// run, which names them if its boot then hears no request; those about other datagrams are not.
+TEST(PreflightFirewall, KeepsTheUnjudgedRulesThatMayDropTheBootpRequest) {
+  const testing::TempImage image(testing::pattern(1000));
+  PreflightRequest request;
+  request.main_image = image.path();
+  request.local = Ipv4Address::loopback();
+  request.device = Ipv4Address::loopback();
+  request.ports.bootp = 0;  // any free ports: the protocol's own need root
+  request.ports.tftp = 0;
+  std::string bootp_label;
+  request.read_firewall = [&](const BootTraffic& traffic) {
+    bootp_label = traffic.datagrams.at(0).label;
+    FirewallReport unsure;
+    unsure.verdict = FirewallVerdict::uncertain;
+    unsure.unjudged = {
+        {"inet f input (handle 2)",
+         {bootp_label, traffic.datagrams.at(1).label},
+         "jumps to chain mine"},
+        {"inet f input (handle 5)", {traffic.datagrams.at(1).label}, "the named set @allowed"},
+        {"inet f input (handle 7)", {bootp_label}, "goes to chain other"}};
+    return unsure;
+  };
+  const Preflight preflight = run_preflight(request);
+  EXPECT_EQ(bootp_label, "UDP 0 (BOOTP)");
+  ASSERT_EQ(preflight.unjudged_bootp_rules.size(), 2u);
+  EXPECT_EQ(preflight.unjudged_bootp_rules[0].where, "inet f input (handle 2)");
+  EXPECT_EQ(preflight.unjudged_bootp_rules[0].unread, "jumps to chain mine");
+  EXPECT_EQ(preflight.unjudged_bootp_rules[1].where, "inet f input (handle 7)");
+}
+
 }  // namespace
 }  // namespace vexa::commands

@@ -42,6 +42,18 @@ const std::string in_boot_loader =
     "the main board is in its boot loader without a complete image; run `" +
     recover_command({typed_mac, read_image, board_address, host_address}) + "`";
 
+// What the pre-flight warned it could not judge, and the reasons naming each rule.
+std::vector<FirewallFinding> unjudged_rules() {
+  return {{"inet filter input (handle 4)", {"UDP 67 (BOOTP)"}, "jumps to chain lab"},
+          {"ip filter input (handle 9)", {"UDP 67 (BOOTP)"}, "the named set @allowed"}};
+}
+const std::string jump_dropped =
+    "the firewall rule inet filter input (handle 4) that the pre-flight could not judge (jumps to "
+    "chain lab) may have dropped the BOOTP request";
+const std::string set_dropped =
+    "the firewall rule ip filter input (handle 9) that the pre-flight could not judge (the named "
+    "set @allowed) may have dropped the BOOTP request";
+
 ProgramReport done() {
   ProgramReport report;
   for (BoardRun& board : report.boards) {
@@ -162,6 +174,17 @@ TEST(RunReason, TellsTheObservedCauses) {
               r.stopped = true;
             }),
        {in_boot_loader}},
+      {"nobody asked, behind a firewall rule the pre-flight could not judge",
+       with(main_ended(BootResult::no_boot_loader, BootEnd::gave_up),
+            [](ProgramReport& r) { r.unjudged_bootp_rules = unjudged_rules(); }),
+       {"no BOOTP request came from MAC 00-1A-B6-00-00-01", jump_dropped, set_dropped}},
+      {"a rule not judged is not blamed for a boot that heard the request",
+       with(main_ended(BootResult::stopped, BootEnd::fell_silent),
+            [](ProgramReport& r) {
+              r.unjudged_bootp_rules = unjudged_rules();
+              r.main.bootp_answered = true;
+            }),
+       {in_boot_loader}},
       {"stopped before the boot loader asked: the firmware is untouched",
        with(main_ended(BootResult::stopped, BootEnd::stopped),
             [](ProgramReport& r) { r.stopped = true; }),
@@ -206,6 +229,8 @@ TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
   cut_short.bootp_answered = true;
   netboot::BootReport other{BootResult::no_boot_loader, BootEnd::gave_up, 0, {}};
   other.other_boot_loader = other_mac;
+  RecoverReport behind_firewall = recovered({BootResult::no_boot_loader, BootEnd::gave_up, 0, {}});
+  behind_firewall.unjudged_bootp_rules = unjudged_rules();
   netboot::BootReport elsewhere = cut_short;
   elsewhere.foreign_read_request = Ipv4Address{192, 168, 1, 7};
   const struct {
@@ -224,6 +249,11 @@ TEST(RunReason, RecoverTellsTheWaitAndToRunItAgain) {
        {"no BOOTP request came from MAC 00-1A-B6-00-00-01 within 300 s: is the board powered and "
         "on this network?",
         "a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"}},
+      {"never asked, behind a firewall rule the pre-flight could not judge",
+       behind_firewall,
+       {"no BOOTP request came from MAC 00-1A-B6-00-00-01 within 300 s: is the board powered and "
+        "on this network?",
+        jump_dropped, set_dropped}},
       {"cut short again", recovered(cut_short), {in_boot_loader + " again"}},
       {"read from another address",
        recovered(elsewhere),
