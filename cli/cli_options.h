@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command_output.h"
+#include "commands/board_selection.h"
 #include "display/dialog_texts.h"
 #include "platform/ipv4_address.h"
 #include "platform/mac_address.h"
@@ -24,6 +25,7 @@ struct ProgramOptions {
   std::optional<std::string> main;  // as typed; checked as the Browse button checks a file
   std::optional<std::string> channel;
   double boot_timeout_seconds = 30;
+  commands::BoardSelection boards = commands::BoardSelection::all();  // --boards
 };
 
 struct RecoverOptions {

@@ -139,6 +139,12 @@ int main(int argc, char** argv) {
                    "seconds of silence from the main board before its boot is given up (1-3600)")
       ->type_name("SECONDS")
       ->check(into(program.boot_timeout_seconds, read_seconds_option));
+  update
+      ->add_option("--boards",
+                   "the boards to update, joined by commas: channel boards 1 to 4 and main "
+                   "(default: all five, 1,2,3,4,main)")
+      ->type_name("LIST")
+      ->check(into(program.boards, read_boards_option));
 
   FleetOptions fleet;
   std::string fleet_main;
