@@ -36,6 +36,9 @@ struct RecoverOptions {
   double wait_seconds = 300;                // for the boot loader's first request
   bool listen = false;                      // list the boot loaders that ask, answering none
   std::optional<std::string> devices_file;  // serve every listed MAC that asks
+  // With --devices, as for a fleet: units served at once (none: all of them), the report file.
+  std::optional<unsigned> jobs;
+  std::string report_file;  // empty: no report file
 };
 
 struct DoctorOptions {

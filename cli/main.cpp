@@ -208,6 +208,18 @@ int main(int argc, char** argv) {
                    "within --wait")
       ->type_name("FILE")
       ->check(strict(non_empty_path));
+  unsigned recover_jobs = 0;
+  rescue
+      ->add_option("--jobs", recover_jobs,
+                   "with --devices: devices served at once (1-256, default all of them)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, vexa::commands::max_fleet_jobs()).description(""));
+  rescue
+      ->add_option("--report", recover.report_file,
+                   "with --devices: add each device's record to FILE as CSV, as fleet --report "
+                   "does")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path));
 
   vexa::MacAddress reset_mac = default_mac;
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
@@ -249,6 +261,7 @@ int main(int argc, char** argv) {
   if (rescue->parsed()) {
     if (rescue->count("--main") > 0) recover.main = recover_main;
     if (rescue->count("--devices") > 0) recover.devices_file = recover_devices;
+    if (rescue->count("--jobs") > 0) recover.jobs = recover_jobs;
     return run_recover(common, recover);
   }
   if (reset->parsed()) return run_reset_ip(common, reset_mac);

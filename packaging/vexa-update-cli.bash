@@ -69,7 +69,8 @@ _vexa_update_cli() {
       options="--mac --device-ip --local-ip --main --channel --boot-timeout --boards $common"
       ;;
     recover)
-      options="--mac --device-ip --local-ip --main --wait --listen --devices $common"
+      options="--mac --device-ip --local-ip --main --wait --listen --devices --jobs --report"
+      options+=" $common"
       ;;
     reset-ip) options="--mac $common" ;;
     doctor) options="--mac --device-ip --local-ip $common" ;;

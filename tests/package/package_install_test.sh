@@ -236,7 +236,7 @@ expect_words "$(complete_words program --)" --mac --device-ip --local-ip --main 
 expect_words "$(complete_words program --boards "")" 1 2 3 4 main
 expect_words "$(complete_words fleet --)" --devices --jobs --report --main --channel
 expect_words "$(complete_words recover --)" --mac --device-ip --local-ip --main --wait --listen \
-  --devices
+  --devices --jobs --report
 expect_words "$(complete_words doctor -)" --mac --device-ip --local-ip -v
 expect_words "$(complete_words program --main "$user/VEXAm")" "$user/VEXAmain_pkg.bin"
 
