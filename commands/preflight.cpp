@@ -148,7 +148,8 @@ Preflight run_preflight(const PreflightRequest& request) {
     } else {
       const std::string reason = netboot::describe(why, request.local);
       if (failure.empty()) failure = with_reason(check_host_address, reason);
-      result.checks.push_back({"boot ports", Verdict::fail, reason, ""});
+      const netboot::BootSocketsFinding found = netboot::finding(why, request.local);
+      result.checks.push_back({"boot ports", Verdict::fail, found.found, found.fix});
     }
     // A device outside the local network is reached only through a router, which carries
     // neither the trigger's directed broadcast nor the boot loader's limited broadcast.
