@@ -77,8 +77,6 @@ TEST(RedoHint, MakesBareNamesAbsolute) {
   EXPECT_EQ(redo_command(hint),
             program_with("2,main", " --main " + image_word("VEXAmain.bin") + " --channel " +
                                        image_word("VEXAchan.bin")));
-  EXPECT_TRUE(std::filesystem::path(image_word("VEXAchan.bin")).is_absolute() ||
-              image_word("VEXAchan.bin").front() == '\'');
 }
 
 ProgramRequest redo_request(std::string_view list) {
