@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command_output.h"
+#include "commands/board_selection.h"
 #include "display/dialog_texts.h"
 #include "platform/ipv4_address.h"
 #include "platform/mac_address.h"
@@ -24,6 +25,7 @@ struct ProgramOptions {
   std::optional<std::string> main;  // as typed; checked as the Browse button checks a file
   std::optional<std::string> channel;
   double boot_timeout_seconds = 30;
+  commands::BoardSelection boards = commands::BoardSelection::all();  // --boards
 };
 
 struct RecoverOptions {
@@ -34,6 +36,9 @@ struct RecoverOptions {
   double wait_seconds = 300;                // for the boot loader's first request
   bool listen = false;                      // list the boot loaders that ask, answering none
   std::optional<std::string> devices_file;  // serve every listed MAC that asks
+  // With --devices, as for a fleet: units served at once (none: all of them), the report file.
+  std::optional<unsigned> jobs;
+  std::string report_file;  // empty: no report file
 };
 
 struct DoctorOptions {

@@ -30,4 +30,10 @@ Json unit_json(const commands::FleetDevice& device, const commands::UnitReport& 
   return record;
 }
 
+std::string open_report_option(const std::string& file, commands::ReportFile& report) {
+  if (file.empty()) return "";
+  report = commands::open_report(file);
+  return report.refused.empty() ? "" : "--report " + file + ": " + report.refused;
+}
+
 }  // namespace vexa::cli

@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "commands/fleet_command.h"
+#include "commands/fleet_report.h"
 
 namespace vexa::cli {
 
@@ -14,5 +17,11 @@ namespace vexa::cli {
 // board with "blocks_resent" too; a board never reached has "result": null.
 nlohmann::ordered_json unit_json(const commands::FleetDevice& device,
                                  const commands::UnitReport& report);
+
+// Opens the --report FILE of a run over many devices (`fleet`, `recover --devices`) before
+// anything is sent: a run whose records cannot be kept is refused. An earlier run's rows are
+// kept: the new rows go after them. No file is opened when `file` is empty. Returns the usage
+// error, empty when there is none.
+std::string open_report_option(const std::string& file, commands::ReportFile& report);
 
 }  // namespace vexa::cli

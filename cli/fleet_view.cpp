@@ -49,8 +49,8 @@ std::vector<std::string> live_lines(const std::vector<LiveUnit>& units, std::siz
   std::vector<std::string> lines;
   for (std::size_t unit = 0; unit < shown; ++unit) {
     const LiveUnit& live = units[unit];
-    std::string name = live.name;
-    if (columns_of(name) > name_width) name = fit_columns(name, name_width - 3) + "...";
+    // Cut in the middle: the units of a fleet often differ only at the end of their names.
+    const std::string name = shortened_in_middle(live.name, name_width);
     lines.push_back(board_row(name, std::min(live.percent, 100u), live.label, width, name_width));
   }
   if (shown < units.size()) {
@@ -185,7 +185,6 @@ void FleetView::redraw(bool now) {
   const auto time = std::chrono::steady_clock::now();
   if (!now && time - last_redraw_ < redraw_interval) return;
   last_redraw_ = time;
-  erase_block();
   std::vector<LiveUnit> running;
   for (std::size_t unit = 0; unit < rows_.size(); ++unit) {
     const Row& row = rows_[unit];
@@ -193,24 +192,16 @@ void FleetView::redraw(bool now) {
       running.push_back({printable(devices_[unit].name), row.position, board_caption(row)});
     }
   }
+  const std::size_t columns = terminal_width(STDOUT_FILENO);
   const std::vector<std::string> lines =
-      live_lines(running, terminal_width(STDOUT_FILENO), terminal_height(STDOUT_FILENO));
-  std::string block;
-  for (const std::string& line : lines)
-    block += line + "\n";
-  std::fputs(block.c_str(), stdout);
+      live_lines(running, columns, terminal_height(STDOUT_FILENO));
+  std::fputs(block_.draw(lines, columns).c_str(), stdout);
   std::fflush(stdout);
-  drawn_lines_ = lines.size();
 }
 
 void FleetView::erase_block() {
-  if (screen_ != FleetScreen::terminal || drawn_lines_ == 0) return;
-  // Up one line and clear it, once for each line drawn.
-  std::string erase;
-  for (std::size_t i = 0; i < drawn_lines_; ++i)
-    erase += "\x1b[1A\x1b[2K";
-  std::fputs(erase.c_str(), stdout);
-  drawn_lines_ = 0;
+  if (screen_ != FleetScreen::terminal) return;
+  std::fputs(block_.erase(terminal_width(STDOUT_FILENO)).c_str(), stdout);
 }
 
 int finish_units(CommandOutput& output, const commands::FleetSummary& summary, std::size_t units,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/command_output.h"
+#include "cli/live_block.h"
 #include "commands/fleet_command.h"
 
 namespace vexa::cli {
@@ -30,9 +31,10 @@ struct LiveUnit {
 
 // The live block on a terminal of `columns` by `rows`: a line per unit, each narrower than the
 // terminal (a line that wraps takes two rows, and the erase before the next redraw would miss
-// one), with long names cut so that the bar keeps its place; and never more lines than leave a
-// row for the cursor, since lines scrolled off the top cannot be erased. When the units do not
-// fit, the last line says how many more are running.
+// one), with long names cut in the middle so that the bar keeps its place and names that differ
+// at the end stay apart; and never more lines than leave a row for the cursor, since lines
+// scrolled off the top cannot be erased. When the units do not fit, the last line says how many
+// more are running.
 std::vector<std::string> live_lines(const std::vector<LiveUnit>& units, std::size_t columns,
                                     std::size_t rows);
 
@@ -79,7 +81,7 @@ class FleetView final : public commands::FleetObserver {
   // Without -v, the diagnostic lines each unit has had, by Row::counting, told in the log as
   // the unit ends.
   std::vector<std::array<std::size_t, board_count + 1>> quiet_lines_;
-  std::size_t drawn_lines_ = 0;
+  LiveBlock block_;  // the running units' lines as drawn last
   std::chrono::steady_clock::time_point last_redraw_{};
 };
 

@@ -40,7 +40,7 @@ std::string take_image(ImageKind kind, const std::optional<std::string>& picked,
 
 std::string choose_images(const std::optional<std::string>& main,
                           const std::optional<std::string>& channel, commands::ImagePaths& images,
-                          ConsoleEvents& events) {
+                          ConsoleEvents& events, bool main_needed) {
   std::error_code error;
   const fs::path folder = fs::current_path(error);
   if (error) {
@@ -53,7 +53,7 @@ std::string choose_images(const std::optional<std::string>& main,
     std::string refused = take_image(kind, *picked, images, events);
     if (!refused.empty()) return refused;
   }
-  if (images.main.empty()) {
+  if (images.main.empty() && main_needed) {
     return "no VEXAmain*.bin in " + folder.string() + " and no --main: name the main image";
   }
   return "";

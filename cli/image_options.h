@@ -13,10 +13,11 @@
 namespace vexa::cli {
 
 // Fills `images`; returns the usage error in plain words, empty when there is none. A main image
-// is required; a missing channel image is the channel boards' failure, not a usage error.
+// is required unless the run leaves the main board alone (`main_needed` false); a missing channel
+// image is the channel boards' failure, not a usage error.
 std::string choose_images(const std::optional<std::string>& main,
                           const std::optional<std::string>& channel, commands::ImagePaths& images,
-                          ConsoleEvents& events);
+                          ConsoleEvents& events, bool main_needed = true);
 
 // The main image `recover` would serve when run from here with no --main: the working folder's
 // VEXAmain*.bin as the scan finds it; empty when there is none (or no working folder).

@@ -139,6 +139,12 @@ int main(int argc, char** argv) {
                    "seconds of silence from the main board before its boot is given up (1-3600)")
       ->type_name("SECONDS")
       ->check(into(program.boot_timeout_seconds, read_seconds_option));
+  update
+      ->add_option("--boards",
+                   "the boards to update, joined by commas: channel boards 1 to 4 and main "
+                   "(default: all five, 1,2,3,4,main)")
+      ->type_name("LIST")
+      ->check(into(program.boards, read_boards_option));
 
   FleetOptions fleet;
   std::string fleet_main;
@@ -202,6 +208,18 @@ int main(int argc, char** argv) {
                    "within --wait")
       ->type_name("FILE")
       ->check(strict(non_empty_path));
+  unsigned recover_jobs = 0;
+  rescue
+      ->add_option("--jobs", recover_jobs,
+                   "with --devices: devices served at once (1-256, default all of them)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, vexa::commands::max_fleet_jobs()).description(""));
+  rescue
+      ->add_option("--report", recover.report_file,
+                   "with --devices: add each device's record to FILE as CSV, as fleet --report "
+                   "does")
+      ->type_name("FILE")
+      ->check(strict(non_empty_path));
 
   vexa::MacAddress reset_mac = default_mac;
   CLI::App* reset = app.add_subcommand("reset-ip", "make the device forget its IP address");
@@ -243,6 +261,7 @@ int main(int argc, char** argv) {
   if (rescue->parsed()) {
     if (rescue->count("--main") > 0) recover.main = recover_main;
     if (rescue->count("--devices") > 0) recover.devices_file = recover_devices;
+    if (rescue->count("--jobs") > 0) recover.jobs = recover_jobs;
     return run_recover(common, recover);
   }
   if (reset->parsed()) return run_reset_ip(common, reset_mac);

@@ -46,4 +46,9 @@ OptionReading<double> read_seconds_option(std::string_view text) {
   return reading(seconds_of(text), text, not_seconds_text);
 }
 
+OptionReading<commands::BoardSelection> read_boards_option(std::string_view text) {
+  commands::BoardListReading reading = commands::read_board_list(text);
+  return {std::move(reading.boards), std::move(reading.refusal)};
+}
+
 }  // namespace vexa::cli

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/board_selection.h"
 #include "platform/ipv4_address.h"
 #include "platform/mac_address.h"
 
@@ -32,5 +33,9 @@ inline constexpr double longest_boot_timeout_seconds = 3600;
 // A decimal number of seconds within the boot time-out's range; refused for anything else (no
 // number, trailing text, nan, infinity, out of range).
 OptionReading<double> read_seconds_option(std::string_view text);
+
+// A comma-separated list of the boards to update: channel boards "1" to "4" and "main", a board
+// named twice taken once (commands/board_selection.h).
+OptionReading<commands::BoardSelection> read_boards_option(std::string_view text);
 
 }  // namespace vexa::cli

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/cli_options.h"
+#include "cli/fleet_report.h"
 #include "cli/fleet_view.h"
 #include "cli/signals.h"
 #include "commands/fleet_command.h"
@@ -27,14 +28,9 @@ int run_fleet(const CommonOptions& options, const FleetOptions& fleet) {
   request.local = fleet.local;
   request.jobs = fleet.jobs;
 
-  // The report is opened before anything is sent: a run whose record cannot be kept is refused.
-  // An earlier run's rows are kept: the new rows go after them.
   commands::ReportFile report;
-  if (!fleet.report_file.empty()) {
-    report = commands::open_report(fleet.report_file);
-    if (!report.refused.empty()) {
-      return output.usage_error("--report " + fleet.report_file + ": " + report.refused);
-    }
+  if (const std::string refused = open_report_option(fleet.report_file, report); !refused.empty()) {
+    return output.usage_error(refused);
   }
 
   commands::Preflight preflight = commands::run_fleet_preflight(request);

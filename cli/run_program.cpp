@@ -1,5 +1,9 @@
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/image_options.h"
@@ -15,8 +19,11 @@ using Json = nlohmann::ordered_json;
 
 Json results_json(const commands::ProgramReport& report) {
   Json channels = Json::array();
-  for (const link::DownloadResult result : report.channels)
-    channels.push_back(link::code_of(result));
+  // A board left out of the run (--boards) has no result, as a board never reached.
+  for (unsigned board = 0; board < commands::channel_board_count; ++board) {
+    channels.push_back(report.chosen.includes(board) ? Json(link::code_of(report.channels[board]))
+                                                     : Json(nullptr));
+  }
   return {{"channels", channels},
           {"main",
            report.main_attempted() ? Json(netboot::code_of(report.main.result)) : Json(nullptr)}};
@@ -34,6 +41,16 @@ Json sent_images_json(const commands::ProgramReport& report) {
   return fields;
 }
 
+// The closing line of a run that got as far as the boards.
+std::string summary_line(const commands::UpdateReport& report) {
+  const commands::BoardSelection& chosen = report.program.chosen;
+  if (report.ok() && chosen.is_all()) return "program: all five boards programmed";
+  if (report.ok()) return "program: every board chosen was programmed (" + chosen.text() + ")";
+  if (report.program.stopped) return "program: stopped";
+  return chosen.is_all() ? "program: not every board was programmed"
+                         : "program: not every board chosen was programmed (" + chosen.text() + ")";
+}
+
 }  // namespace
 
 int run_program(const CommonOptions& options, const ProgramOptions& program) {
@@ -42,7 +59,8 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   ConsoleEvents& events = output.events();
 
   commands::ImagePaths images;
-  if (const std::string refused = choose_images(program.main, program.channel, images, events);
+  if (const std::string refused =
+          choose_images(program.main, program.channel, images, events, program.boards.main());
       !refused.empty()) {
     return output.usage_error(refused);
   }
@@ -66,6 +84,7 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
   request.local = program.local;
   request.main_image = images.main;
   request.channel_image = images.channel;
+  request.boards = program.boards;
   const commands::UpdateReport report =
       commands::update_device(request, events, link, settings, &stop_request());
 
@@ -90,21 +109,22 @@ int run_program(const CommonOptions& options, const ProgramOptions& program) {
                          exit_status::failed);
   }
   const bool ok = report.ok();
-  const std::vector<std::string> reasons = commands::update_reasons(report, request);
+  std::vector<std::string> reasons = commands::update_reasons(report, request);
+  if (std::optional<std::string> redo =
+          commands::redo_reason(report.program, request, settings.program.boot_silence_limit)) {
+    reasons.push_back(std::move(*redo));
+  }
   for (const std::string& reason : reasons)
     output.sink().reason(reason);
   fields = {{"connected", true}};
   fields.update(results_json(report.program));
   fields.update(image_fields);
   fields.update(sent_images_json(report.program));
+  if (!program.boards.is_all()) fields["boards"] = program.boards.text();
   if (!reasons.empty()) fields["reason"] = commands::joined_reasons(reasons);
   fields["stopped"] = report.program.stopped;
   fields["ok"] = ok;
-  return output.finish(fields,
-                       ok                       ? "program: all five boards programmed"
-                       : report.program.stopped ? "program: stopped"
-                                                : "program: not every board was programmed",
-                       ok ? exit_status::ok : exit_status::failed);
+  return output.finish(fields, summary_line(report), ok ? exit_status::ok : exit_status::failed);
 }
 
 }  // namespace vexa::cli

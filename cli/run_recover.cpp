@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/cli_options.h"
+#include "cli/fleet_report.h"
 #include "cli/fleet_view.h"
 #include "cli/image_options.h"
 #include "cli/signals.h"
@@ -87,6 +88,12 @@ int recover_devices(CommandOutput& output, const CommonOptions& options,
   request.devices = std::move(plan.devices);
   request.local = recover.local;
   request.wait = std::chrono::milliseconds(std::llround(recover.wait_seconds * 1000));
+  if (recover.jobs) request.jobs = *recover.jobs;
+  commands::ReportFile report;
+  if (const std::string refused = open_report_option(recover.report_file, report);
+      !refused.empty()) {
+    return output.usage_error(refused);
+  }
 
   // Once for all the devices: the boot server's ports are bound here and serve every one.
   commands::PreflightRequest check;
@@ -102,7 +109,8 @@ int recover_devices(CommandOutput& output, const CommonOptions& options,
         "recover: stopped before anything was sent", exit_status::failed);
   }
   preflight.main_snapshot.reset();  // each image is read once by the run, for all its devices
-  FleetView view(fleet_screen(options), request.devices, output, options.verbose, nullptr);
+  FleetView view(fleet_screen(options), request.devices, output, options.verbose,
+                 report.file.get());
   const commands::FleetSummary summary = commands::run_recover_fleet(
       request, std::move(*preflight.boot_sockets), view, {}, &stop_request());
   view.close();
@@ -114,6 +122,10 @@ int recover_devices(CommandOutput& output, const CommonOptions& options,
 int run_recover(const CommonOptions& options, const RecoverOptions& recover) {
   CommandOutput output("recover", options);
   if (!output.log_error().empty()) return output.usage_error(output.log_error());
+  if (!recover.devices_file && (recover.jobs || !recover.report_file.empty())) {
+    return output.usage_error(
+        "--jobs and --report go with --devices: they bound and record its units");
+  }
   if (recover.listen && (recover.mac || recover.main || recover.devices_file)) {
     return output.usage_error("--listen answers no board: it takes no --mac, --main or --devices");
   }

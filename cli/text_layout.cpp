@@ -90,6 +90,20 @@ std::string fit_columns(std::string_view line, std::size_t columns) {
   return std::string(line.substr(0, bytes));
 }
 
+std::string shortened_in_middle(std::string_view text, std::size_t columns) {
+  constexpr std::string_view mark = "...";
+  if (columns_of(text) <= columns) return std::string(text);
+  if (columns <= mark.size()) return fit_columns(text, columns);
+  const std::string head = fit_columns(text, (columns - mark.size()) / 2);
+  const std::size_t tail_columns = columns - mark.size() - columns_of(head);
+  // The shortest end that fits: drop characters from the front of the rest until it does.
+  std::string_view tail = text.substr(head.size());
+  while (columns_of(tail) > tail_columns) {
+    tail.remove_prefix(std::min(std::max<std::size_t>(character_length(tail), 1), tail.size()));
+  }
+  return head + std::string(mark) + std::string(tail);
+}
+
 std::vector<std::string> wrap(std::string_view text, std::size_t columns) {
   std::vector<std::string> lines;
   columns = std::max<std::size_t>(columns, 1);

@@ -21,6 +21,11 @@ std::size_t columns_of(std::string_view text);
 // The longest start of `line` that fits in `columns`, never cut inside a character.
 std::string fit_columns(std::string_view line, std::size_t columns);
 
+// `text` in at most `columns`: as it is when it fits, otherwise its beginning and its end joined
+// by "...", the end given the larger half, so that names which differ only at the end (a unit's
+// number) stay apart: "unit-with-a-r...ng-name-07". Never cut inside a character.
+std::string shortened_in_middle(std::string_view text, std::size_t columns);
+
 // `text` in lines of at most `columns`, broken at spaces where a line has one, and at its own
 // line feeds; a word longer than a line is cut.
 std::vector<std::string> wrap(std::string_view text, std::size_t columns);

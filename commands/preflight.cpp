@@ -115,10 +115,14 @@ Preflight run_preflight(const PreflightRequest& request) {
   Preflight result;
   // The first failed check's box; later failures only add their check lines.
   std::string& failure = result.failure_text;
-  result.checks.push_back(check_main_image(request.main_image, result));
+  if (request.main_board) result.checks.push_back(check_main_image(request.main_image, result));
   if (request.channel_image) {
     result.checks.push_back(
         check_channel_image(*request.channel_image, failure, result.channel_snapshot));
+  }
+  if (!request.main_board) {
+    if (!result.passed()) result.channel_snapshot.reset();
+    return result;
   }
 
   const std::optional<HostAddress> holder = interface_holding(request.local);
@@ -144,7 +148,8 @@ Preflight run_preflight(const PreflightRequest& request) {
     } else {
       const std::string reason = netboot::describe(why, request.local);
       if (failure.empty()) failure = with_reason(check_host_address, reason);
-      result.checks.push_back({"boot ports", Verdict::fail, reason, ""});
+      const netboot::BootSocketsFinding found = netboot::finding(why, request.local);
+      result.checks.push_back({"boot ports", Verdict::fail, found.found, found.fix});
     }
     // A device outside the local network is reached only through a router, which carries
     // neither the trigger's directed broadcast nor the boot loader's limited broadcast.

@@ -39,6 +39,10 @@ struct Check {
 };
 
 struct PreflightRequest {
+  // Whether the run serves the main board. Without it only the channel image is checked: the
+  // main image, the local address, the boot ports and the firewall concern the main board's boot
+  // alone, and a run that leaves the main board as it is must not be refused for them.
+  bool main_board = true;
   std::filesystem::path main_image;
   // None when the caller reads and checks the channel images itself (a fleet, per device).
   std::optional<std::filesystem::path> channel_image;

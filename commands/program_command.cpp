@@ -1,6 +1,5 @@
 #include "commands/program_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -67,11 +66,15 @@ std::shared_ptr<const ImageSnapshot> snapshot_of(const std::shared_ptr<const Ima
   return outcome.image;
 }
 
+// Only the images of the boards chosen are read: the others may not even exist here.
 RunImages read_images(const ProgramRequest& request, const LogSink& log, ProgramReport& report) {
   RunImages images;
-  SnapshotOutcome channel;
-  images.channel = snapshot_of(request.channel_snapshot, request.channel_image,
-                               report.channel_image, log, channel);
+  if (request.boards.any_channel()) {
+    SnapshotOutcome channel;
+    images.channel = snapshot_of(request.channel_snapshot, request.channel_image,
+                                 report.channel_image, log, channel);
+  }
+  if (!request.boards.main()) return images;
   SnapshotOutcome main;
   images.main =
       snapshot_of(request.main_snapshot, request.main_image, report.main_image, log, main);
@@ -133,10 +136,22 @@ MainBoardStep main_board_step(const ProgramRequest& request, const RunImages& im
 
 }  // namespace
 
+bool ProgramReport::programmed(unsigned board) const {
+  if (!boards[board].attempted) return false;
+  if (board == main_board) return main.result == netboot::BootResult::ok;
+  return channels[board] == link::DownloadResult::ok;
+}
+
+BoardSelection ProgramReport::not_programmed() const {
+  BoardSelection left;
+  for (unsigned board = 0; board < board_count; ++board) {
+    if (chosen.includes(board) && !programmed(board)) left.add(board);
+  }
+  return left;
+}
+
 bool ProgramReport::all_programmed() const {
-  return !stopped && main_attempted() && main.result == netboot::BootResult::ok &&
-         std::all_of(channels.begin(), channels.end(),
-                     [](link::DownloadResult r) { return r == link::DownloadResult::ok; });
+  return !stopped && not_programmed().empty();
 }
 
 ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
@@ -145,15 +160,18 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
                           std::optional<netboot::BootSockets> boot_sockets) {
   Clock& clock = *settings.clock;
   ProgramReport report;
+  report.chosen = request.boards;
   const RunImages images = read_images(request, settings.log, report);
   BoardRows rows(events, report);
   mac_check(request.mac, events);
   for (unsigned board = 0; board < board_count; ++board) {
+    if (!request.boards.includes(board)) continue;
     events.board_progress(board, 0);
     rows.phase(board, BoardPhase::cleared);
   }
 
   for (unsigned board = 0; board < channel_board_count; ++board) {
+    if (!request.boards.includes(board)) continue;
     if (raised(stop)) {
       report.stopped = true;
       return report;
@@ -161,6 +179,7 @@ ProgramReport run_program(const ProgramRequest& request, CommandEvents& events,
     program_channel_board(board, request, images, events, rows, link, settings, stop, report);
     clock.pause(pause_after_board, stop);
   }
+  if (!request.boards.main()) return report;  // no trigger: the main board is left as it is
   if (raised(stop)) {
     report.stopped = true;
     return report;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/board_selection.h"
 #include "commands/main_board_step.h"
 #include "display/command_events.h"
 #include "link/channel_download.h"
@@ -44,6 +45,9 @@ struct ProgramRequest {
   // served from that one copy whatever happens to the file afterwards.
   std::shared_ptr<const ImageSnapshot> main_snapshot;
   std::shared_ptr<const ImageSnapshot> channel_snapshot;
+  // The boards to update; the others get no frame, no trigger and no event, and their images are
+  // not read (a run of the main board alone needs no channel image, and the reverse).
+  BoardSelection boards = BoardSelection::all();
 };
 
 struct ProgramSettings {
@@ -75,15 +79,21 @@ struct BoardRun {
 struct ProgramReport {
   std::array<link::DownloadResult, channel_board_count> channels{};  // ok = programmed
   netboot::BootReport main{netboot::BootResult::ok, netboot::BootEnd::running, 0, {}};
-  std::array<BoardRun, board_count> boards{};  // channel boards 1..4, then the main board
-  bool stopped = false;                        // the stop request ended the run early
+  std::array<BoardRun, board_count> boards{};     // channel boards 1..4, then the main board
+  bool stopped = false;                           // the stop request ended the run early
+  BoardSelection chosen = BoardSelection::all();  // the boards the run was asked to update
   // The images the run served (or would have served): each board got these bytes or none.
   ImageIdentity main_image;
   ImageIdentity channel_image;
   // What the pre-flight could not judge of the firewall that may drop the BOOTP request.
   std::vector<FirewallFinding> unjudged_bootp_rules;
   bool main_attempted() const { return boards[main_board].attempted; }
+  // Every board chosen was programmed (all five for a full update).
   bool all_programmed() const;
+  // The chosen boards that were not programmed: failed, stopped or never reached.
+  BoardSelection not_programmed() const;
+  // A board of the run that was programmed.
+  bool programmed(unsigned board) const;
 };
 
 // Program on a connected device. Uses the open command link for the channel boards, and reads

@@ -37,10 +37,10 @@ class RecoverFleetRun {
   }
 
   FleetSummary run() {
-    // Every device waits at the same time, as many as the server watches at once.
+    // Up to `jobs` devices wait at the same time, never more than the server watches at once.
+    const unsigned jobs = std::clamp<unsigned>(request_.jobs, 1, max_fleet_jobs());
     return run_units(
-        request_.devices.size(), netboot::max_boards_at_once,
-        [this](std::size_t unit) { return serve(unit); }, observer_);
+        request_.devices.size(), jobs, [this](std::size_t unit) { return serve(unit); }, observer_);
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "commands/fleet_command.h"
 #include "netboot/boot_sockets.h"
 #include "netboot/boot_transfer.h"
+#include "netboot/shared_boot_server.h"
 #include "platform/stop_request.h"
 
 namespace vexa::commands {
@@ -22,6 +23,9 @@ struct RecoverFleetRequest {
   std::vector<FleetDevice> devices;  // distinct MACs and addresses, checked main images
   Ipv4Address local;                 // this host's address on the devices' network
   std::chrono::milliseconds wait{300000};
+  // Units served at once, as a fleet's --jobs: by default every device waits at the same time,
+  // as many as the boot server watches.
+  unsigned jobs = static_cast<unsigned>(netboot::max_boards_at_once);
 };
 
 struct RecoverFleetSettings {

@@ -6,17 +6,13 @@
 #include "platform/shell_word.h"
 
 namespace vexa::commands {
-namespace {
 
-// Absolute, so the command serves the same file from whatever folder it is run in.
 std::string image_word(const std::filesystem::path& image) {
   if (image.empty()) return "FILE";
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(image, error);
   return shell_word(path_text(error ? image : absolute));
 }
-
-}  // namespace
 
 std::string recover_command(const RecoverHint& hint) {
   return "vexa-update-cli recover --mac " + (hint.mac ? hyphenated(*hint.mac) : "MAC") +

@@ -27,6 +27,10 @@ struct RecoverHint {
   Ipv4Address local;   // this host's address on the board's network
 };
 
+// A file as a word of a printed command: absolute, so the command reads the same file from any
+// folder, and quoted for this system's shell when it needs it; "FILE" when there is none to name.
+std::string image_word(const std::filesystem::path& image);
+
 // The whole command on one line, its file name quoted for this system's shell when it needs it.
 std::string recover_command(const RecoverHint& hint);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "commands/recover_hint.h"
+#include "commands/redo_hint.h"
 #include "platform/mac_address.h"
 
 namespace vexa::commands {
@@ -212,6 +213,23 @@ std::vector<std::string> run_reasons(const ProgramReport& report, const ProgramR
                             request.device, request.local};
   add_boot_reasons(report.main, recover, reasons, "");
   return reasons;
+}
+
+std::optional<std::string> redo_reason(const ProgramReport& report, const ProgramRequest& request,
+                                       std::chrono::milliseconds boot_silence_limit) {
+  if (report.all_programmed()) return std::nullopt;
+  BoardSelection left = report.not_programmed();
+  if (left == report.chosen) return std::nullopt;  // nothing done: the same run again
+  if (report.main_attempted() && report.main.bootp_answered) left.remove(main_board);
+  if (left.empty()) return std::nullopt;
+  const RedoHint redo{left,
+                      request.mac,
+                      request.device,
+                      request.local,
+                      image_read(report.main_image, request.main_image),
+                      image_read(report.channel_image, request.channel_image),
+                      boot_silence_limit};
+  return "redo only the boards that failed: run `" + redo_command(redo) + "`";
 }
 
 std::vector<std::string> recover_reasons(const RecoverReport& report,

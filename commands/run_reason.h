@@ -13,6 +13,7 @@
 //    `vexa-update-cli recover --mac 12-34-56-78-9A-BC --main /srv/fw/VEXAmain_1M.bin
 //    --device-ip 192.168.1.201 --local-ip 192.168.1.1`" (see recover_hint.h)
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ std::vector<std::string> update_reasons(const UpdateReport& report, const Progra
 // pre-flight, whose box tells why. The request's wait is the one given for the first request.
 std::vector<std::string> recover_reasons(const RecoverReport& report,
                                          const RecoverRequest& request);
+
+// After a run that programmed some of the boards chosen and not the others: the command that
+// updates only those left, to come last among the reasons. A main board left in its boot loader
+// is not among them: its application is gone, so `program` could not reach the device, and the
+// `recover` reason before it serves that board. None when nothing is left or nothing was done.
+//   "redo only the boards that failed: run `vexa-update-cli program --boards 2 --mac ...`"
+std::optional<std::string> redo_reason(
+    const ProgramReport& report, const ProgramRequest& request,
+    std::chrono::milliseconds boot_silence_limit = netboot::default_silence_limit);
 
 // The reasons in one line, apart by "; ".
 std::string joined_reasons(const std::vector<std::string>& reasons);

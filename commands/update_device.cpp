@@ -32,8 +32,9 @@ UpdateReport update_device(ProgramRequest request, CommandEvents& events, link::
   std::vector<FirewallFinding> unjudged_bootp_rules = settings.unjudged_bootp_rules;
   if (settings.preflight) {
     PreflightRequest check;
+    check.main_board = request.boards.main();
     check.main_image = request.main_image;
-    check.channel_image = request.channel_image;
+    if (request.boards.any_channel()) check.channel_image = request.channel_image;
     check.local = request.local;
     check.device = request.device;
     check.ports = settings.program.boot_ports;

@@ -73,4 +73,30 @@ std::string describe(const BootSocketsFailure& failure, Ipv4Address local) {
          (failure.port != 0 ? " on " + port : std::string()) + ": " + failure.error.message();
 }
 
+BootSocketsFinding finding(const BootSocketsFailure& failure, Ipv4Address local) {
+  const std::string port = "UDP port " + std::to_string(failure.port) + " (" + failure.role + ")";
+  const std::string found = describe(failure, local);
+  if (!failure.error || failure.error.value() == EADDRNOTAVAIL) {
+    return {found, "use an address this host holds on the device's network"};
+  }
+  switch (failure.error.value()) {
+    case EACCES:
+    case EPERM:
+      return {port + port_refusal_meaning(), port_refusal_remedy()};
+    case EADDRINUSE: {
+      const std::optional<PortOwner> owner = udp_port_owner(failure.port);
+      if (!owner) {
+        return {found,
+                "stop the other BOOTP, DHCP or TFTP server on this host while the device "
+                "is updated"};
+      }
+      return {found, "stop " + owner->program + " (pid " + std::to_string(owner->pid) +
+                         ") while the device is updated"};
+    }
+    default:
+      break;
+  }
+  return {found, "free " + port + " on " + local.to_string() + " for the update"};
+}
+
 }  // namespace vexa::netboot

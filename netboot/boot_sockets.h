@@ -51,4 +51,15 @@ std::optional<BootSockets> open_boot_sockets(Ipv4Address local, const BootPorts&
 // another program (in.tftpd, pid 812)".
 std::string describe(const BootSocketsFailure& failure, Ipv4Address local);
 
+// The same as a check line shows it, what was found apart from what fixes it:
+//   found "UDP port 67 (BOOTP) needs root or CAP_NET_BIND_SERVICE",
+//   fix   "run as root, or grant it with: sudo setcap cap_net_bind_service=+ep /usr/bin/..."
+//   found "UDP port 69 (TFTP) is held by another program (in.tftpd, pid 812)",
+//   fix   "stop in.tftpd (pid 812) while the device is updated"
+struct BootSocketsFinding {
+  std::string found;
+  std::string fix;
+};
+BootSocketsFinding finding(const BootSocketsFailure& failure, Ipv4Address local);
+
 }  // namespace vexa::netboot

@@ -28,7 +28,7 @@ _vexa_update_cli() {
   local commands="connect program recover reset-ip doctor fleet"
   # Options whose value is the next word.
   local valued="--log --mac --device-ip --local-ip --main --channel --boot-timeout --devices"
-  valued+=" --jobs --report --wait"
+  valued+=" --jobs --report --wait --boards"
 
   case $prev in
     --main | --channel) _vexa_update_cli_files bin; return ;;
@@ -42,6 +42,7 @@ _vexa_update_cli() {
       mapfile -t COMPREPLY < <(compgen -W "$addresses" -- "$cur")
       return
       ;;
+    --boards) mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 main" -- "$cur"); return ;;
     --mac | --device-ip | --boot-timeout | --jobs | --wait) COMPREPLY=(); return ;;
   esac
 
@@ -64,9 +65,12 @@ _vexa_update_cli() {
       if [[ $cur == -* ]]; then options=$common; else options=$commands; fi
       ;;
     connect) options="--device-ip $common" ;;
-    program) options="--mac --device-ip --local-ip --main --channel --boot-timeout $common" ;;
+    program)
+      options="--mac --device-ip --local-ip --main --channel --boot-timeout --boards $common"
+      ;;
     recover)
-      options="--mac --device-ip --local-ip --main --wait --listen --devices $common"
+      options="--mac --device-ip --local-ip --main --wait --listen --devices --jobs --report"
+      options+=" $common"
       ;;
     reset-ip) options="--mac $common" ;;
     doctor) options="--mac --device-ip --local-ip $common" ;;

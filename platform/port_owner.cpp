@@ -89,16 +89,42 @@ std::string describe_udp_port_owner(std::uint16_t port) {
   return owner->program + ", pid " + std::to_string(owner->pid);
 }
 
-std::string port_refusal_fix() {
+namespace {
+
+#ifndef _WIN32
+// The command that lets this program bind the ports below 1024 without root.
+std::string setcap_command() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return "sudo setcap cap_net_bind_service=+ep " +
+         (error ? std::string("<program>") : program.string());
+}
+#endif
+
+}  // namespace
+
+std::string port_refusal_meaning() {
 #ifdef _WIN32
   return " is refused: Windows needs no privilege for it, so another program holds it for "
          "itself (or a security policy blocks it)";
 #else
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return " needs root or CAP_NET_BIND_SERVICE; grant it with: sudo setcap "
-         "cap_net_bind_service=+ep " +
-         (error ? std::string("<program>") : program.string());
+  return " needs root or CAP_NET_BIND_SERVICE";
+#endif
+}
+
+std::string port_refusal_remedy() {
+#ifdef _WIN32
+  return "stop the program that holds it, or have the security policy allow it";
+#else
+  return "run as root, or grant it with: " + setcap_command();
+#endif
+}
+
+std::string port_refusal_fix() {
+#ifdef _WIN32
+  return port_refusal_meaning();
+#else
+  return port_refusal_meaning() + "; grant it with: " + setcap_command();
 #endif
 }
 

@@ -26,4 +26,10 @@ std::string describe_udp_port_owner(std::uint16_t port);
 // Windows no port needs a privilege, so another program holds it for itself.
 std::string port_refusal_fix();
 
+// The two halves of port_refusal_fix(), for a line that shows the fix apart: what the refusal
+// means (" needs root or CAP_NET_BIND_SERVICE"), and what the operator does about it ("run as
+// root, or grant it with: sudo setcap cap_net_bind_service=+ep /usr/bin/vexa-update-cli").
+std::string port_refusal_meaning();
+std::string port_refusal_remedy();
+
 }  // namespace vexa

@@ -24,6 +24,12 @@ typed=12-34-56-78-9A-BC
 real_work=$(cd "$work" && pwd -P)  # as the programs find their working folder
 
 sim_mac=$typed  # start_sim's device answers to the typed MAC's trigger
+# The last reason of a run that programmed some boards: the command that redoes the others.
+redo() {
+  local images="--channel $real_work/VEXAchan.bin"
+  [[ $1 == main ]] && images="--main $real_work/VEXAmain.bin --boot-timeout 2"
+  echo "redo only the boards that failed: run \`vexa-update-cli program --boards $1 --mac $typed --device-ip 192.168.1.200 --local-ip 192.168.1.1 $images\`"
+}
 
 # program NAME [options]: one run as the operator starts it; its exit status in $status.
 program() {
@@ -74,7 +80,7 @@ program wrong-mac --json
   fail "wrong MAC: the boxes changed"
 tail -n 1 "$work/wrong-mac.out" >"$work/result.out"
 grep -qF '"main":5,' "$work/result.out" || fail "wrong MAC: main board not result 5"
-grep -qF '"reason":"no BOOTP request came from MAC 12-34-56-78-9A-BC; a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?"' \
+grep -qF "\"reason\":\"no BOOTP request came from MAC 12-34-56-78-9A-BC; a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?; $(redo main)\"" \
   "$work/result.out" || fail "wrong MAC: no reason in the result"
 stop_sim
 
@@ -83,10 +89,11 @@ stop_sim
 start_sim --bootp-mac 02-00-00-00-00-07
 program wrong-mac-plain
 [[ $status -eq 1 ]] || fail "wrong MAC, plain: exit $status"
-tail -n 5 "$work/wrong-mac-plain.out" >"$work/tail.out"
+tail -n 6 "$work/wrong-mac-plain.out" >"$work/tail.out"
 printf '%s\n' "Error: Check the MAC Address of the device!" "MAIN: ERROR" \
   "reason: no BOOTP request came from MAC 12-34-56-78-9A-BC" \
   "reason: a boot loader with MAC 02-00-00-00-00-07 asked: is the MAC right?" \
+  "reason: $(redo main)" \
   "program: not every board was programmed" | cmp - "$work/tail.out" || fail "wrong MAC: plain lines"
 stop_sim
 
@@ -98,7 +105,7 @@ program silent --json
 [[ -z "$(error_boxes "$work/silent.out")" ]] || fail "silent link: an error box"
 tail -n 1 "$work/silent.out" >"$work/result.out"
 grep -qF '"channels":[10,10,10,10],"main":0' "$work/result.out" || fail "silent link: results"
-grep -qF '"reason":"the device stopped answering on the command link from channel board 1 on"' \
+grep -qF "\"reason\":\"the device stopped answering on the command link from channel board 1 on; $(redo 1,2,3,4)\"" \
   "$work/result.out" || fail "silent link: no reason in the result"
 cmp "$work/VEXAmain.bin" "$work/received/main.bin" || fail "silent link: main image"
 stop_sim

@@ -56,8 +56,8 @@ in_host nft delete table inet vexa_test
 
 # Without privilege the boot ports cannot be bound, and nft cannot read the rules.
 doctor unprivileged 1 "ok,ok,ok,ok,fail,ok,ok,not checked,ok" "$nobody"
-grep -q '"name":"boot ports","verdict":"fail","detail":"UDP port 67 (BOOTP) needs root or CAP_NET_BIND_SERVICE' \
-  "$work/doctor.out" || fail "the refusal names no privilege"
+grep -q '"name":"boot ports","verdict":"fail","detail":"UDP port 67 (BOOTP) needs root or CAP_NET_BIND_SERVICE","fix":"run as root, or grant it with: sudo setcap cap_net_bind_service=+ep /' \
+  "$work/doctor.out" || fail "the refusal names no privilege, or no fix"
 
 # The plain form of a healthy run, then of one whose interface is down.
 status=0

@@ -10,6 +10,12 @@
 #  - at the end, in the scroll-back and on the screen, each unit's start and end once and the
 #    result, and nothing else: no bar, "more running" line or piece of one left over from any of
 #    the redraws.
+# Then five units with long names that differ only at the end, on a window shrunk from 100
+# columns to 60 and grown again while they run (stty on the pseudo-terminal; the replay resizes
+# its terminal at the same points of the capture and reflows its text as most terminals do):
+#  - each live line keeps the end of its unit's name, shortened in the middle;
+#  - no row of a block drawn before a resize stays on the screen: at the end it holds the units'
+#    starts and ends and the result, and no bar or piece of one.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -27,7 +33,7 @@ FLEET_PER_NAMESPACE=$count
 fleet_up $count
 at_exit fleet_sims_stop
 
-FAIL_SHOW=('*.log' '*.txt' screen.text)
+FAIL_SHOW=('*.log' '*.txt' screen.text resize.text)
 
 # The smallest images the command takes, so thirty units end in seconds.
 head -c 512 /dev/urandom >"$work/chan.bin"
@@ -70,4 +76,82 @@ for ((i = 1; i <= count; i++)); do
 done
 [[ $(tail -n 1 "$text") == "fleet: $count of $count devices updated, 0 failed, 0 not finished" ]] ||
   fail "the last line is not the result"
+
+# --- A window resized during the run ---------------------------------------------------------
+units=5 long=station-7-line-3-unit-with-a-long-name-0
+{
+  echo "name,mac,device_ip,faults"
+  # Each channel board falls silent at its size command, so every unit runs for some
+  # seconds (a board's time-out, then its pause) and the window is resized while they do.
+  for ((i = 1; i <= units; i++)); do
+    echo "$long$i,$(fleet_mac "$i"),$(fleet_ip "$i"),--silent-from *:size"
+  done
+} >"$work/resize.faults.csv"
+cut -d, -f1-3 "$work/resize.faults.csv" >"$work/resize.csv"
+rm -rf "$work/received" && mkdir "$work/received"
+fleet_sims_start "$work/resize.faults.csv" "$work/received" "$work/resize-sim"
+run=$(printf 'stty rows %d cols %d; exec %q fleet --devices resize.csv --main main.bin ' \
+  $rows $columns "$cli")
+run+="--channel chan.bin --local-ip 192.168.1.1 --jobs $units --boot-timeout 5"
+(cd "$work" && TERM=xterm timeout 120 ip netns exec "$FLEET_HOST_NS" \
+  script --quiet --return --command "$run" /dev/null </dev/null >"$work/resize.raw" \
+  2>"$work/resize-script.log") &
+runner=$!
+# The program's terminal, found from its standard output.
+wait_for_line "$work/resize.raw" "${long}$units: started" 20 || fail "the units did not start"
+tty=""
+for pid in $(ip netns pids "$FLEET_HOST_NS"); do
+  [[ $(cat "/proc/$pid/comm" 2>/dev/null) == vexa-update-cli ]] &&
+    tty=$(readlink "/proc/$pid/fd/1")
+done
+[[ $tty == /dev/pts/* ]] || fail "no pseudo-terminal found for the run ($tty)"
+# quiet: waits until the capture has not grown for half a second (at most 10 s). The units then
+# wait for a reply that will not come, or in the pause after a board, and nothing is drawn: a
+# resize made now falls between two redraws, at a place of the capture the replay can tell.
+quiet() {
+  local last=-1 size tries=0
+  while size=$(stat -c %s "$work/resize.raw") && [[ $size != "$last" ]]; do
+    ((++tries <= 20)) || fail "the run never fell quiet"
+    last=$size
+    sleep 0.5
+  done
+}
+# resize COLUMNS: the window made COLUMNS wide; its place in the capture goes to the replay.
+resizes=()
+resize() {
+  quiet
+  resizes+=("$(stat -c %s "$work/resize.raw"):$1")
+  stty -F "$tty" cols "$1"
+}
+resize 60
+sleep 5  # past a board's time-out: each unit's line is drawn again at 60 columns
+narrow=$(stat -c %s "$work/resize.raw")
+resize 100
+status=0
+wait "$runner" || status=$?
+fleet_sims_stop
+[[ $status -eq 1 ]] || fail "the resized run exited $status, not 1 (every channel board silent)"
+(($(stat -c %s "$work/resize.raw") > narrow)) || fail "nothing was drawn after the window grew"
+
+"$replay" $rows $columns "$work/resize.raw" "$work/resize.text" "${resizes[@]}" \
+  >"$work/resize-replay.txt" || fail "the resized capture cannot be played back"
+[[ $(sed -n 's/^past_top //p' "$work/resize-replay.txt") -eq 0 ]] ||
+  fail "a resized block's erase reached past the top"
+for ((i = 1; i <= units; i++)); do
+  # At 100 columns the names take a third of the line, 33 columns, and at 60 columns 19: the
+  # middle goes, the end that tells them apart stays.
+  grep -qF -- "station-7-line-...-a-long-name-0$i [" "$work/resize.raw" &&
+    grep -qF -- "station-...-name-0$i [" "$work/resize.raw" ||
+    fail "unit $i's live line does not keep the end of its name"
+done
+text="$work/resize.text"
+if grep -nE '%|\[[#.]|[#.]\]|\.\.\.|connecting|more running' "$text"; then
+  fail "a live line, or a piece of one, stayed on the resized terminal"
+fi
+for ((i = 1; i <= units; i++)); do
+  [[ $(grep -c "^$long$i: started (" "$text") -eq 1 ]] || fail "unit $i's start not shown once"
+  [[ $(grep -c "^$long$i: failed after " "$text") -eq 1 ]] || fail "unit $i's end not shown once"
+done
+grep -q "^fleet: 0 of $units devices updated, $units failed, 0 not finished$" "$text" ||
+  fail "the resized run's result is not the last line"
 echo PASS

@@ -9,7 +9,8 @@
 #      with its whole `recover` command, and `doctor` names the one asking instead of the silent
 #      device, with its command, and the other by its MAC;
 #  (d) `recover --devices` over three units, two boards in their boot loaders and one that never
-#      asks: two done, one not finished.
+#      asks: two done, one not finished; with `--jobs 2` the third begins only when one of the
+#      first two has ended, and `--report` holds a record per unit as fleet's does.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 cli="$bin/vexa-update-cli"
@@ -120,7 +121,8 @@ echo "two boot loaders asking: listed and named by the doctor, neither answered"
 } >"$work/units.csv"
 status=0
 (cd "$work" && timeout 60 ip netns exec "$HOST_NS" "$cli" --json recover --devices units.csv \
-  --main VEXAmain.bin --wait 5) >"$work/units.out" 2>"$work/units.log" || status=$?
+  --main VEXAmain.bin --wait 5 --jobs 2 --report units-report.csv) >"$work/units.out" \
+  2>"$work/units.log" || status=$?
 [[ $status -eq 1 ]] || fail "--devices exited $status"
 for name in ours other; do
   cmp -s "$work/VEXAmain.bin" "$work/received/$name/main.bin" || fail "$name: main image"
@@ -129,5 +131,28 @@ jq -r 'select(.event=="unit") | "\(.name) \(.outcome)"' "$work/units.out" | sort
   tr '\n' ' ' | grep -qx "gone stopped other done ours done " || fail "--devices: the units' outcomes"
 tail -n 1 "$work/units.out" | grep -qF '"units":3,"done":2,"failed":0,"not_finished":1' ||
   fail "--devices: the result"
+# report_field UNIT COLUMN: a field of the unit's row in the report, by the header's name for it.
+report_field() {
+  local column
+  column=$(head -n 1 "$work/units-report.csv" | tr -d '\r' | tr ',' '\n' | grep -nx "$2" | cut -d: -f1)
+  [[ -n $column ]] || fail "report: no column $2"
+  grep "^$1," "$work/units-report.csv" | tr -d '\r' | sed -E 's/"[^"]*"/q/g' | cut -d, -f"$column"
+}
+[[ $(head -n 1 "$work/units-report.csv" | tr -d '\r') == name,mac,device_ip,outcome,* ]] ||
+  fail "--report: not fleet's header"
+[[ $(wc -l <"$work/units-report.csv") -eq 4 ]] || fail "--report: not a row per unit"
+for unit in "ours done" "other done" "gone stopped"; do
+  set -- $unit
+  [[ $(report_field "$1" outcome) == "$2" ]] || fail "--report: $1 not $2"
+  [[ $(report_field "$1" main_sha256) == "$(sha256sum <"$work/VEXAmain.bin" | cut -d' ' -f1)" ]] ||
+    fail "--report: $1's image"
+  [[ -z $(report_field "$1" channel1) ]] || fail "--report: $1 has a channel board's result"
+done
+[[ $(report_field gone main) == 5 ]] || fail "--report: gone's main board"
+# Two at once: the third unit began when the first of the other two had ended (ISO times in UTC
+# sort as text).
+first_end=$(printf '%s\n' "$(report_field ours ended)" "$(report_field other ended)" | sort | head -n 1)
+[[ ! $(report_field gone started) < $first_end ]] ||
+  fail "--jobs 2: gone began at $(report_field gone started), before any unit ended ($first_end)"
 kill "$sims"; wait "$sims" || true
 echo "recover --devices: two boards served, the one that never asked not finished"

@@ -39,6 +39,9 @@ enum Block : unsigned {
   failing_main_board,
   invalid_mac,
   stop_in_pause,
+  chosen_channel_board,
+  chosen_main_board,
+  chosen_channel_boards,
 };
 
 struct Update {
@@ -237,6 +240,65 @@ TEST(ProgramCommand, AStopRequestDuringAPauseEndsTheRunBeforeTheNextBoard) {
   for (const sim::LinkRecord& record : update.sim.history())
     EXPECT_EQ(record.board, 0u);
   EXPECT_EQ(update.sim.boot_report().triggers, 0u);
+}
+
+// A run of some boards sends nothing to the others: no frame of a channel board left out, no boot
+// trigger when the main board is, and no event for their rows, whose images are not even read.
+TEST(ProgramCommand, ARunOfTheChosenBoardsLeavesTheOthersUntouched) {
+  const struct {
+    Block block;
+    const char* list;
+    std::vector<unsigned> channel_boards;  // 0-based
+    bool main;
+  } rows[] = {
+      {chosen_channel_board, "2", {1}, false},
+      {chosen_main_board, "main", {}, true},
+      {chosen_channel_boards, "1,4", {0, 3}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.list);
+    Update update(row.block);
+    update.request.boards = *read_board_list(row.list).boards;
+    // An image the run does not need is not read: here it does not exist.
+    if (!row.main) update.request.main_image = update.folder / "absent-main.bin";
+    if (row.channel_boards.empty()) update.request.channel_image = update.folder / "absent.bin";
+    const ProgramReport report = update.run();
+    EXPECT_TRUE(report.all_programmed());
+    EXPECT_TRUE(report.not_programmed().empty());
+    EXPECT_EQ(report.chosen, update.request.boards);
+
+    for (unsigned board = 0; board < 4; ++board) {
+      const bool chosen = std::count(row.channel_boards.begin(), row.channel_boards.end(), board);
+      EXPECT_EQ(report.boards[board].attempted, chosen) << board;
+      if (chosen) {
+        EXPECT_EQ(update.sim.channel_image(board), update.channel_image) << board;
+      } else {
+        EXPECT_FALSE(update.sim.channel_image(board)) << board;
+      }
+    }
+    for (const sim::LinkRecord& record : update.sim.history()) {
+      EXPECT_EQ(std::count(row.channel_boards.begin(), row.channel_boards.end(), record.board), 1)
+          << "a frame for channel board " << record.board + 1;
+    }
+    EXPECT_EQ(update.sim.boot_report().triggers, row.main ? 1u : 0u);
+    EXPECT_EQ(report.main_attempted(), row.main);
+    if (row.main) {
+      EXPECT_EQ(update.sim.boot_report().image, update.main_image);
+    } else {
+      EXPECT_FALSE(update.sim.boot_report().image);
+    }
+    // The rows of the boards left out get nothing, not even the clearing at the start.
+    for (const std::string& event : update.display.events()) {
+      for (unsigned board = 0; board < 5; ++board) {
+        if (update.request.boards.includes(board)) continue;
+        const std::string row_id = " " + std::to_string(board) + " ";
+        EXPECT_FALSE(event.starts_with("label" + row_id) || event.starts_with("progress" + row_id))
+            << event;
+      }
+    }
+    // A pause follows each channel board programmed, and only those.
+    EXPECT_EQ(update.clock.pauses().size(), row.channel_boards.size());
+  }
 }
 
 }  // namespace

@@ -27,16 +27,23 @@ using vexa::testing::test_port;
 // This file's blocks, after those of recover_command_test.cpp and boot_loader_listen_test.cpp.
 constexpr unsigned fleet_block = 6;
 constexpr unsigned empty_image_block = 7;
+constexpr unsigned jobs_block = 8;
 
+// Calls come one at a time (the run locks around its observer).
 class Recorder final : public FleetObserver {
  public:
-  void unit_started(std::size_t) override {}
+  void unit_started(std::size_t) override { most_at_once = std::max(most_at_once, ++waiting); }
   void unit_phase(std::size_t, std::string_view) override {}
   void unit_progress(std::size_t, unsigned, unsigned) override {}
-  void unit_finished(const UnitReport& report) override { reports.push_back(report); }
+  void unit_finished(const UnitReport& report) override {
+    if (report.boards[main_board].result) --waiting;  // it had started
+    reports.push_back(report);
+  }
   void diagnostic(std::size_t, std::string_view) override {}
 
   std::vector<UnitReport> reports;
+  unsigned waiting = 0;
+  unsigned most_at_once = 0;  // units waiting for their boot loaders at the same time
 };
 
 // The run on boot sockets and a trigger port of this test's own, with the request's host address.
@@ -109,6 +116,37 @@ TEST(RecoverFleet, AUnitWhoseImageIsEmptyFailsBeforeItsBoardIsTriggered) {
   EXPECT_EQ(recorder.reports[0].reason, empty_main_image_reason(empty.path()));
   EXPECT_FALSE(recorder.reports[0].boards[main_board].result.has_value());
   EXPECT_EQ(sim.boot_report().triggers, 0u);
+}
+
+// --jobs bounds the units served at once, as for a fleet; without it every unit waits at once.
+TEST(RecoverFleet, JobsBoundTheUnitsServedAtOnce) {
+  const auto net = test_net(Suite::recover_command, jobs_block);
+  const vexa::testing::TempImage image(vexa::testing::pattern(1000, 8));
+  const struct {
+    std::optional<unsigned> jobs;
+    unsigned most_at_once;
+  } rows[] = {{1, 1}, {2, 2}, {std::nullopt, 3}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.jobs ? std::to_string(*row.jobs) : "all");
+    RecoverFleetRequest request;
+    request.local = net.host();
+    request.wait = 300ms;  // nobody asks: each unit waits this long
+    for (std::uint8_t unit = 0; unit < 3; ++unit) {
+      request.devices.push_back(
+          {2u + unit,
+           "unit" + std::to_string(unit),
+           MacAddress{0x02, 0x00, 0x00, 0x00, net.block, unit},
+           Ipv4Address{127, 0, net.block, static_cast<std::uint8_t>(201 + unit)},
+           image.path(),
+           {}});
+    }
+    if (row.jobs) request.jobs = *row.jobs;
+    Recorder recorder;
+    const FleetSummary summary = recover_on_test_ports(request, recorder);
+    EXPECT_EQ(summary.stopped, 3u);
+    ASSERT_EQ(recorder.reports.size(), 3u);
+    EXPECT_EQ(recorder.most_at_once, row.most_at_once);
+  }
 }
 
 }  // namespace

@@ -232,10 +232,11 @@ expect_words() {
   fail "the sub-commands offered: $(complete_words "" | tr '\n' ' ')"
 [[ $(complete_words --json pro) == program ]] || fail "--json pro does not complete to program"
 expect_words "$(complete_words program --)" --mac --device-ip --local-ip --main --channel \
-  --boot-timeout --json --verbose --log --help --version
+  --boot-timeout --boards --json --verbose --log --help --version
+expect_words "$(complete_words program --boards "")" 1 2 3 4 main
 expect_words "$(complete_words fleet --)" --devices --jobs --report --main --channel
 expect_words "$(complete_words recover --)" --mac --device-ip --local-ip --main --wait --listen \
-  --devices
+  --devices --jobs --report
 expect_words "$(complete_words doctor -)" --mac --device-ip --local-ip -v
 expect_words "$(complete_words program --main "$user/VEXAm")" "$user/VEXAmain_pkg.bin"
 

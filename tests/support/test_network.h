@@ -71,7 +71,7 @@ inline constexpr std::array block_table{
     BlockRange{Suite::sim_boot_loader, 190, 4},         // 190..193
     BlockRange{Suite::syscall_bench, 194, 1},           // 194
     BlockRange{Suite::quiet_paths, 195, 4},             // 195..198
-    BlockRange{Suite::recover_command, 210, 8},         // 210..217
+    BlockRange{Suite::recover_command, 210, 9},         // 210..218
     BlockRange{Suite::gui_recover, 220, 4},             // 220..223
     BlockRange{Suite::gui_screenshots, 224, 1},         // 224
     BlockRange{Suite::gui_fleet_window, 240, 10},       // 240..249

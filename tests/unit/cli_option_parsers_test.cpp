@@ -49,6 +49,51 @@ TEST(MacOption, HyphenatedTextNamesTheSameBytes) {
             "'12:34' is not a MAC address: six hex pairs joined by - or :, e.g. 12-34-56-78-9A-BC");
 }
 
+TEST(BoardsOption, TakesChannelBoardsOneToFourAndMainJoinedByCommas) {
+  const struct {
+    const char* text;
+    const char* boards;  // as the selection writes itself; null when refused
+  } cases[] = {
+      {"1,2,3,4,main", "1,2,3,4,main"},
+      {"main,4,3,2,1", "1,2,3,4,main"},  // any order
+      {"2", "2"},
+      {"main", "main"},
+      {"1,3", "1,3"},
+      {"2,2,main,main", "2,main"},  // a board named twice is taken once
+      {"", nullptr},
+      {",", nullptr},
+      {"1,", nullptr},
+      {",2", nullptr},
+      {"1,,2", nullptr},
+      {"0", nullptr},
+      {"5", nullptr},
+      {"12", nullptr},
+      {"MAIN", nullptr},
+      {"Main", nullptr},
+      {" 2", nullptr},
+      {"2 ", nullptr},
+      {"1;2", nullptr},
+      {"all", nullptr},
+      {"channel1", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const OptionReading<commands::BoardSelection> read = read_boards_option(c.text);
+    ASSERT_EQ(read.value.has_value(), c.boards != nullptr);
+    EXPECT_EQ(read.refusal.empty(), c.boards != nullptr);
+    if (c.boards) {
+      EXPECT_EQ(read.value->text(), c.boards);
+    }
+  }
+}
+
+TEST(BoardsOption, SaysWhyAListIsRefused) {
+  const char* const help = ": name channel boards 1 to 4 and main, joined by commas, e.g. 2,main";
+  EXPECT_EQ(read_boards_option("5").refusal, std::string("'5' is not a board") + help);
+  EXPECT_EQ(read_boards_option("").refusal, std::string("the list is empty") + help);
+  EXPECT_EQ(read_boards_option("1,,2").refusal, std::string("'1,,2' has an empty entry") + help);
+}
+
 TEST(BootTimeoutOption, TakesSecondsFromOneToAnHour) {
   struct Case {
     const char* text;

@@ -62,6 +62,35 @@ TEST(FitColumns, CutsToTheWidthNeverInsideACharacter) {
   }
 }
 
+TEST(ShortenedInMiddle, KeepsTheBeginningAndTheLargerEnd) {
+  struct Case {
+    std::string text;
+    std::size_t columns;
+    std::string shortened;
+  };
+  const Case cases[] = {
+      {"unit-with-a-rather-long-name-07", 40, "unit-with-a-rather-long-name-07"},
+      {"unit-with-a-rather-long-name-07", 31, "unit-with-a-rather-long-name-07"},
+      {"unit-with-a-rather-long-name-07", 30, "unit-with-a-r...r-long-name-07"},
+      {"unit-with-a-rather-long-name-07", 26, "unit-with-a...long-name-07"},
+      {"unit-with-a-rather-long-name-07", 9, "uni...-07"},
+      {"unit-with-a-rather-long-name-07", 4, "...7"},
+      {"unit-with-a-rather-long-name-07", 3, "uni"},
+      {"unit-with-a-rather-long-name-07", 0, ""},
+      // A non-ASCII character counts two columns and is never cut: the end takes what is left.
+      {"Pr\xC3\xBC"
+       "fstand-\xC3\xBC"
+       "ber-12",
+       9, "Pr...r-12"},
+      {"\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 8, "\xC3\xBC...\xC3\xBC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.columns));
+    EXPECT_EQ(shortened_in_middle(c.text, c.columns), c.shortened);
+    EXPECT_LE(columns_of(shortened_in_middle(c.text, c.columns)), c.columns);
+  }
+}
+
 TEST(Wrap, BreaksAtSpacesAndAtLineFeeds) {
   struct Case {
     const char* text;

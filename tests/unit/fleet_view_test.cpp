@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "cli/text_layout.h"
 
 namespace vexa::cli {
@@ -55,13 +57,37 @@ TEST(FleetLiveLines, ALongNameIsCutAndTheBarKeepsItsPlace) {
     for (const std::string& line : lines)
       EXPECT_LT(columns_of(line), columns) << line;
   }
-  // At 80 columns the names take a third of the line, the long one cut with a mark; both bars
-  // start in the same column.
+  // At 80 columns the names take a third of the line, the long one cut in the middle with a
+  // mark; both bars start in the same column.
   const std::vector<std::string> lines = live_lines(running, 80, 24);
-  EXPECT_EQ(lines[0], std::string(23, 'n') + "... [" + std::string(12, '#') + std::string(20, '.') +
-                          "]  40%  main board");
+  EXPECT_EQ(lines[0], std::string(11, 'n') + "..." + std::string(12, 'n') + " [" +
+                          std::string(12, '#') + std::string(20, '.') + "]  40%  main board");
   EXPECT_EQ(lines[1].find('['), lines[0].find('['));
   EXPECT_EQ(lines[1].rfind(']'), lines[0].rfind(']'));
+}
+
+// Thirty units whose long names differ only at the end stay apart: each line keeps its number.
+TEST(FleetLiveLines, LongNamesThatDifferAtTheEndStayApart) {
+  std::vector<LiveUnit> running;
+  for (int unit = 1; unit <= 30; ++unit) {
+    const std::string number = (unit < 10 ? "0" : "") + std::to_string(unit);
+    running.push_back({"unit-with-a-rather-long-name-" + number, 50, "channel 3"});
+  }
+  for (const std::size_t columns : {40u, 60u, 80u}) {
+    SCOPED_TRACE(columns);
+    const std::vector<std::string> lines = live_lines(running, columns, 40);
+    ASSERT_EQ(lines.size(), 30u);
+    std::set<std::string> names;
+    for (std::size_t unit = 0; unit < 30; ++unit) {
+      const std::string name = lines[unit].substr(0, lines[unit].find(" ["));
+      EXPECT_NE(name.find("..."), std::string::npos) << name;
+      EXPECT_TRUE(name.starts_with("unit-")) << name;
+      EXPECT_TRUE(name.ends_with(running[unit].name.substr(running[unit].name.size() - 3))) << name;
+      names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 30u);
+  }
+  EXPECT_EQ(live_lines(running, 80, 40)[6].substr(0, 27), "unit-with-a...long-name-07 ");
 }
 
 }  // namespace

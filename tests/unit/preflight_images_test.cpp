@@ -152,5 +152,39 @@ TEST(PreflightImages, AScannedMainImageIsRefusedWhenEmptyAndWarnedWhenShort) {
   }
 }
 
+// A run that leaves the main board alone (--boards 1,2) is checked for its channel image only:
+// no main image, no local address of this host and no free boot port are needed.
+TEST(PreflightImages, ARunWithoutTheMainBoardChecksOnlyTheChannelImage) {
+  const TempImage channel(pattern(120, 6));
+  const TempImage empty({});
+  struct Case {
+    const char* what;
+    std::filesystem::path channel;
+    Verdict verdict;
+  };
+  const Case cases[] = {
+      {"a channel image", channel.path(), Verdict::ok},
+      {"an empty channel image is still refused", empty.path(), Verdict::fail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreflightRequest request = preflight_images_request("", c.channel);
+    request.main_board = false;
+    request.local = {10, 254, 254, 254};  // no interface holds it
+    request.read_firewall = [](const BootTraffic&) {
+      ADD_FAILURE() << "the firewall was read for a run without the main board";
+      return FirewallReport{};
+    };
+    const Preflight preflight = run_preflight(request);
+    ASSERT_EQ(preflight.checks.size(), 1u);
+    EXPECT_EQ(preflight.checks[0].name, "channel image");
+    EXPECT_EQ(preflight.checks[0].verdict, c.verdict);
+    EXPECT_EQ(preflight.passed(), c.verdict == Verdict::ok);
+    EXPECT_FALSE(preflight.boot_sockets.has_value());
+    EXPECT_EQ(preflight.main_snapshot, nullptr);
+    EXPECT_EQ(preflight.channel_snapshot != nullptr, preflight.passed());
+  }
+}
+
 }  // namespace
 }  // namespace vexa::commands
