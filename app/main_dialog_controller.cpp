@@ -5,11 +5,13 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_events.h"
+#include "commands/boot_loader_listen.h"
 #include "commands/mac_check.h"
 #include "commands/main_board_step.h"
 #include "commands/no_device_reason.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
+#include "platform/mac_address.h"
 
 namespace vexa {
 namespace {
@@ -24,6 +26,18 @@ std::function<void(const std::vector<commands::Check>&)> log_preflight_failures(
       log("pre-flight: " + check.name + ": " + check.detail + "\n");
     }
   };
+}
+
+// The boot ports bound for Connect's listening, or none (the log says why: not root, or held).
+std::optional<netboot::BootSockets> listening_sockets(Ipv4Address local,
+                                                      const netboot::BootPorts& ports,
+                                                      const LogSink& log) {
+  netboot::BootSocketsFailure failure;
+  std::optional<netboot::BootSockets> sockets = netboot::open_boot_sockets(local, ports, failure);
+  if (!sockets && log) {
+    log("connect: not listening for boot loaders: " + netboot::describe(failure, local) + "\n");
+  }
+  return sockets;
 }
 
 void log_reasons(const std::vector<std::string>& reasons, const LogSink& log) {
@@ -61,6 +75,16 @@ std::string recover_question(const std::string& mac, const std::filesystem::path
 
 }  // namespace
 
+std::string recovery_offer_question(const netboot::AskingBootLoader& heard,
+                                    const std::filesystem::path& main_image) {
+  const std::string shown = main_image.empty() ? "(no MAIN FW image chosen)" : main_image.string();
+  return "No device answered, but the boot loader of the main board with MAC " +
+         hyphenated(heard.mac) +
+         " is asking for an image: an update of that board was cut short.\n\n"
+         "Recover it now with this MAIN FW image?\n" +
+         shown;
+}
+
 MainDialogController::MainDialogController(DisplayOperations& display, CommandRunner& runner,
                                            OperatorQuestions& questions, LogSink log)
     : display_(display), runner_(runner), questions_(questions), link_(log), connection_(link_) {
@@ -87,18 +111,58 @@ MacAddress MainDialogController::field_mac() {
 // The handlers read the fields here, on the user-interface thread, when the button is pressed;
 // the command runs on the worker with what they held. Nothing can change them meanwhile, as the
 // window takes no input until the command ends.
+//
+// A device that does not answer may be a main board left in its boot loader, whose application
+// (and so its command link) does not run while the boot loader asks by BOOTP every few seconds.
+// So the boot ports are bound before the connect request goes, and what asked during its wait is
+// read once it has passed: the wait grows no longer. What was heard goes with the "No Device
+// Found" box as its details; a boot loader with the MAC field's MAC is offered for recovery once
+// the command has ended (offer_recovery).
 void MainDialogController::connect_clicked() {
-  const commands::SilentDevice silent{field_address(control::device_ip_field),
-                                      field_address(control::local_ip_field),
-                                      field_mac(),
-                                      {},
-                                      {}};
-  runner_.start([this, silent, log = program_settings_.log](const StopRequest&) {
+  commands::SilentDevice silent{field_address(control::device_ip_field),
+                                field_address(control::local_ip_field),
+                                field_mac(),
+                                image_paths_.main,
+                                {}};
+  runner_.start([this, silent = std::move(silent), ports = program_settings_.boot_ports,
+                 log = program_settings_.log](const StopRequest&) mutable {
     DialogEvents events(display_);
-    if (connection_.toggle(silent.device, events) == ConnectOutcome::no_device) {
-      log_reasons(commands::no_device_reasons(silent), log);
+    events.hold_error_boxes();
+    std::optional<netboot::BootSockets> sockets;
+    if (!connection_.connected()) sockets = listening_sockets(silent.local, ports, log);
+    if (connection_.toggle(silent.device, events) != ConnectOutcome::no_device) {
+      events.show_held_box({});
+      return;
+    }
+    if (sockets) {
+      silent.boot_loaders =
+          commands::read_waiting_boot_loaders(*sockets, {ports, log, {}}).boot_loaders;
+      sockets.reset();  // the ports are free again before anything else is asked
+    }
+    tell_reasons(commands::no_device_reasons(silent), events, log);
+    const std::lock_guard lock(offer_mutex_);
+    for (const netboot::AskingBootLoader& heard : silent.boot_loaders) {
+      if (heard.mac == silent.mac) recovery_offer_ = heard;
     }
   });
+}
+
+// Once a Connect that found no device has ended: a boot loader asking with the MAC field's MAC
+// is this device's main board, left without complete firmware; the operator is asked whether to
+// recover it now with the MAIN FW image.
+void MainDialogController::offer_recovery() {
+  std::optional<netboot::AskingBootLoader> heard;
+  {
+    const std::lock_guard lock(offer_mutex_);
+    heard = std::exchange(recovery_offer_, std::nullopt);
+  }
+  if (!heard || runner_.running() || closing_) return;
+  if (!questions_.confirm_recover(recovery_offer_question(*heard, image_paths_.main))) return;
+  // Served at the address it asked from, when its request tells one.
+  const Ipv4Address device = heard->from.address == Ipv4Address::any()
+                                 ? field_address(control::device_ip_field)
+                                 : heard->from.address;
+  start_recover(heard->mac, device);
 }
 
 // Needs no connection and leaves the command link alone, so an open link stays usable.
@@ -160,9 +224,13 @@ void MainDialogController::recover_clicked() {
   const std::string question =
       recover_question(display_.control_text(control::mac_field), image_paths_.main, recover_wait_);
   if (!questions_.confirm_recover(question)) return;
+  start_recover(field_mac(), field_address(control::device_ip_field));
+}
+
+void MainDialogController::start_recover(const MacAddress& mac, Ipv4Address device) {
   commands::RecoverRequest request;
-  request.mac = field_mac();
-  request.device = field_address(control::device_ip_field);
+  request.mac = mac;
+  request.device = device;
   request.local = field_address(control::local_ip_field);
   request.main_image = image_paths_.main;
   request.wait = recover_wait_;

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/command_runner.h"
@@ -18,6 +20,7 @@
 #include "commands/recover_command.h"
 #include "commands/reset_ip_command.h"
 #include "link/command_link.h"
+#include "netboot/boot_loader_census.h"
 #include "platform/log_sink.h"
 
 namespace vexa {
@@ -35,6 +38,10 @@ enum class CloseAnswer {
 // The question asked when the dialog is closed while a command runs.
 inline constexpr std::string_view stop_question =
     "A command is still running.\nStop it and close the program?";
+// The question asked when Connect found no device but heard this board's boot loader asking.
+std::string recovery_offer_question(const netboot::AskingBootLoader& heard,
+                                    const std::filesystem::path& main_image);
+
 // The question asked before Stop ends the running command; the program stays open.
 inline constexpr std::string_view stop_command_question =
     "Stop the running command?\nBoards it has not finished are left as a failed run leaves them.";
@@ -57,6 +64,11 @@ class MainDialogController {
   // Recover Main Board: asks for confirmation, then serves the MAIN FW image to the main board
   // named by the MAC field, as the main board's part of Program.
   void recover_clicked();
+
+  // After each command, on the user-interface thread: when Connect found no device but heard the
+  // boot loader of the MAC field's MAC asking, asks whether to recover that board now, and runs
+  // Recover Main Board on yes.
+  void offer_recovery();
 
   // Stop, from the context menu while a command runs: asks, then raises the stop request; the
   // command ends at its next check, as a failed run ends, and the dialog stays open.
@@ -86,6 +98,8 @@ class MainDialogController {
  private:
   Ipv4Address field_address(int control_id);
   MacAddress field_mac();
+  // Recover Main Board, once confirmed, for this board at this address.
+  void start_recover(const MacAddress& mac, Ipv4Address device);
 
   DisplayOperations& display_;
   CommandRunner& runner_;
@@ -99,6 +113,9 @@ class MainDialogController {
   std::chrono::milliseconds recover_wait_ = commands::default_recover_wait;
   bool asking_to_stop_ = false;
   bool closing_ = false;
+  // Set by Connect's command on the worker, taken by offer_recovery().
+  std::mutex offer_mutex_;
+  std::optional<netboot::AskingBootLoader> recovery_offer_;
 };
 
 }  // namespace vexa

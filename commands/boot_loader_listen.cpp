@@ -16,7 +16,34 @@ constexpr std::chrono::milliseconds listen_slice{100};
 // At most this many datagrams are read in one pass, so a flood cannot hold off the stop.
 constexpr int datagrams_per_pass = 64;
 
+// Reads the datagrams that wait in the BOOTP socket, at most a pass's worth, into the census.
+void read_ready(netboot::BootSockets& sockets, netboot::BootLoaderCensus& census,
+                const ListenSettings& settings) {
+  std::array<std::uint8_t, netboot::packet_buffer_size> buffer{};
+  for (int read = 0; read < datagrams_per_pass; ++read) {
+    const std::optional<netboot::BootArrival> arrival =
+        netboot::receive_boot_datagram(sockets.bootp, netboot::BootSocket::bootp, buffer);
+    if (!arrival) break;
+    const auto first = census.on_datagram(*arrival, netboot::BootClock::now());
+    if (first && settings.heard) settings.heard(*first);
+    const Readiness more = wait_readable({&sockets.bootp}, std::chrono::milliseconds(0));
+    if (more.error || !more.is_ready(0)) break;
+  }
+}
+
 }  // namespace
+
+ListenReport read_waiting_boot_loaders(netboot::BootSockets& sockets,
+                                       const ListenSettings& settings) {
+  ListenReport report;
+  report.listened = true;
+  report.started = netboot::BootClock::now();
+  netboot::BootLoaderCensus census(sockets.interface_index);
+  const Readiness ready = wait_readable({&sockets.bootp}, std::chrono::milliseconds(0));
+  if (!ready.error && ready.is_ready(0)) read_ready(sockets, census, settings);
+  report.boot_loaders = census.seen();
+  return report;
+}
 
 ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenSettings& settings,
                                      const StopRequest* stop) {
@@ -37,7 +64,6 @@ ListenReport listen_on_boot_sockets(netboot::BootSockets& sockets, std::chrono::
   ListenReport report;
   report.listened = true;
   netboot::BootLoaderCensus census(sockets.interface_index);
-  std::array<std::uint8_t, netboot::packet_buffer_size> buffer{};
   report.started = netboot::BootClock::now();
   const netboot::BootTime until = report.started + wait;
   // Bounded by the wait: each pass takes at least until its slice or its datagrams.
@@ -53,16 +79,7 @@ ListenReport listen_on_boot_sockets(netboot::BootSockets& sockets, std::chrono::
       std::this_thread::sleep_for(listen_slice);
       continue;
     }
-    if (!ready.is_ready(0)) continue;
-    for (int read = 0; read < datagrams_per_pass; ++read) {
-      const std::optional<netboot::BootArrival> arrival =
-          netboot::receive_boot_datagram(sockets.bootp, netboot::BootSocket::bootp, buffer);
-      if (!arrival) break;
-      const auto first = census.on_datagram(*arrival, netboot::BootClock::now());
-      if (first && settings.heard) settings.heard(*first);
-      const Readiness more = wait_readable({&sockets.bootp}, std::chrono::milliseconds(0));
-      if (more.error || !more.is_ready(0)) break;
-    }
+    if (ready.is_ready(0)) read_ready(sockets, census, settings);
   }
   report.boot_loaders = census.seen();
   return report;

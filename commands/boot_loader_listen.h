@@ -44,6 +44,11 @@ inline constexpr std::chrono::milliseconds boot_loader_listen_wait = std::chrono
 ListenReport listen_for_boot_loaders(const ListenRequest& request, const ListenSettings& settings,
                                      const StopRequest* stop);
 
+// The boot loaders whose requests wait in sockets bound beforehand (during the connect request's
+// wait, say), read at once without waiting for more.
+ListenReport read_waiting_boot_loaders(netboot::BootSockets& sockets,
+                                       const ListenSettings& settings);
+
 // The same on sockets already bound (a run's pre-flight holds them until its boot), so nothing
 // is bound twice; the settings' ports are not read.
 ListenReport listen_on_boot_sockets(netboot::BootSockets& sockets, std::chrono::milliseconds wait,

@@ -305,6 +305,7 @@ void MainDialog::onCommandFinished() {
   }
   // A run that ended while the operator was in another window: the task bar says so.
   if (!isActiveWindow()) call_attention_();
+  controller_->offer_recovery();
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {

@@ -118,7 +118,7 @@ program lost-frame --json
 [[ $status -eq 1 ]] || fail "lost frame: exit $status"
 tail -n 1 "$work/lost-frame.out" >"$work/result.out"
 grep -qF '"channels":[10,0,0,0],"main":0' "$work/result.out" || fail "lost frame: results"
-grep -qF '"reason":"channel board 1 timed out waiting for the reply to data command 7 of 50, after 8 replies; this host'"'"'s link stayed up"' \
+grep -qF '"reason":"channel board 1 timed out waiting for the reply to data command 7 of 50, after 8 replies; this host'"'"'s link stayed up; redo only the boards that failed: run `vexa-update-cli program --boards 1 ' \
   "$work/result.out" || fail "lost frame: no reason in the result"
 stop_sim
 

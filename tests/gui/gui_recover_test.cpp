@@ -36,7 +36,7 @@ using vexa::testing::TestNet;
 
 namespace {
 
-enum Block : int { served, declined, closing };
+enum Block : int { served, declined, closing, found_at_connect };
 
 // Long enough for a whole boot of the main image, even in a sanitizer build.
 constexpr int generous_ms = 60000;
@@ -65,15 +65,23 @@ class RecoverRig {
     settings.clock = &clock;
     settings.read_firewall = {};  // the host's firewall is not this test's to judge
     dialog.setRecoverSettings(settings);
-    auto* mac = controlAs<QLineEdit>(dialog, control::mac_field);
-    mac->selectAll();
-    QTest::keyClicks(mac, mac_text.isEmpty() ? QString::fromStdString(net.mac_text()) : mac_text);
+    // Connect's link and its listening for boot loaders, on the test's ports.
+    dialog.commandLink().set_port_for_testing(vexa::testing::test_port(vexa::link::device_port));
+    vexa::commands::ProgramSettings program;
+    program.boot_ports = settings.boot_ports;
+    dialog.setProgramSettings(program);
+    typeMac(mac_text.isEmpty() ? QString::fromStdString(net.mac_text()) : mac_text);
     dialog.display().set_control_text(control::device_ip_field, net.device_text());
     dialog.display().set_control_text(control::local_ip_field, net.host_text());
     dialog.show();
     exposed = QTest::qWaitForWindowExposed(&dialog);
   }
 
+  void typeMac(const QString& text) {
+    auto* mac = controlAs<QLineEdit>(dialog, control::mac_field);
+    mac->selectAll();
+    QTest::keyClicks(mac, text);
+  }
   int bar(unsigned board) const {
     return controlAs<QProgressBar>(dialog, vexa::board_rows[board].progress_bar)->value();
   }
@@ -164,6 +172,44 @@ class RecoverTest : public QObject {
     QVERIFY(rig.boxes.texts().isEmpty());
     QCOMPARE(rig.label(vexa::main_board), QString());
     QCOMPARE(rig.device.boot_report().triggers, 0u);
+  }
+
+  // Connect against a board left in its boot loader: the box is "No Device Found" as ever, its
+  // details name the boot loader heard during the connect request's wait. Under another MAC than
+  // the field's it is only named; under the field's own MAC the operator is offered to recover it,
+  // and Yes serves it the MAIN FW image whole.
+  void connect_finds_a_board_in_its_boot_loader_and_offers_to_recover_it() {
+    RecoverRig rig(found_at_connect, QStringLiteral("02-00-00-00-00-07"), true);
+    QVERIFY(rig.exposed);
+    QVERIFY(!rig.device.start());
+    QStringList questions;
+    rig.dialog.setRecoverConfirmation([&](const QString& question) {
+      questions << question;
+      return true;
+    });
+    const QString board_mac = QString::fromStdString(rig.net.mac_text());
+
+    vexa::gui::testing::clickThroughWindow(rig.dialog, control::connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog.commandRunning(), generous_ms);
+    QCOMPARE(rig.boxes.texts(), QStringList{"ERR_PGM00 : No Device Found"});
+    const QString other_details = rig.boxes.boxes().back().request.details;
+    QVERIFY2(other_details.contains("a boot loader with MAC " + board_mac +
+                                    " is asking for its image") &&
+                 other_details.contains("not 02-00-00-00-00-07: is the MAC right?"),
+             qPrintable(other_details));
+    QVERIFY(questions.isEmpty());
+
+    rig.typeMac(board_mac);
+    vexa::gui::testing::clickThroughWindow(rig.dialog, control::connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(!questions.isEmpty(), generous_ms);
+    QVERIFY2(questions[0].contains(board_mac) && questions[0].contains(QString::fromStdString(
+                                                     rig.dialog.imagePaths().main.string())),
+             qPrintable(questions[0]));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.boxes.texts().contains("Code Download Successful"), generous_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog.commandRunning(), generous_ms);
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(rig.device.boot_report().image, rig.main);
+    QCOMPARE(rig.label(vexa::main_board), QStringLiteral("DONE!"));
   }
 
   void closing_while_it_waits_asks_first_and_stops_it() {
