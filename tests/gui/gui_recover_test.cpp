@@ -179,7 +179,9 @@ class RecoverTest : public QObject {
   // the field's it is only named; under the field's own MAC the operator is offered to recover it,
   // and Yes serves it the MAIN FW image whole.
   void connect_finds_a_board_in_its_boot_loader_and_offers_to_recover_it() {
-    RecoverRig rig(found_at_connect, QStringLiteral("02-00-00-00-00-07"), true);
+    // A MAC of no other test's board: the boot loaders of the tests running beside this one
+    // broadcast on the same ports.
+    RecoverRig rig(found_at_connect, QStringLiteral("02-00-00-00-02-23"), true);
     QVERIFY(rig.exposed);
     QVERIFY(!rig.device.start());
     QStringList questions;
@@ -195,7 +197,7 @@ class RecoverTest : public QObject {
     const QString other_details = rig.boxes.boxes().back().request.details;
     QVERIFY2(other_details.contains("a boot loader with MAC " + board_mac +
                                     " is asking for its image") &&
-                 other_details.contains("not 02-00-00-00-00-07: is the MAC right?"),
+                 other_details.contains("not 02-00-00-00-02-23: is the MAC right?"),
              qPrintable(other_details));
     QVERIFY(questions.isEmpty());
 

@@ -279,6 +279,10 @@ TEST(MainDialogController, ConnectWithNoDeviceLogsTheDoctorsCommand) {
   Rig rig;
   rig.controller.command_link().set_receive_timeout_for_testing(std::chrono::milliseconds(50));
   rig.controller.command_link().set_port_for_testing(1);  // nothing answers on UDP port 1
+  commands::ProgramSettings settings;
+  settings.boot_ports = {0, 0, 0};  // it listens for boot loaders meanwhile, on ports of its own
+  settings.log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
+  rig.controller.set_program_settings(settings);
   rig.controller.connect_clicked();
   ASSERT_FALSE(rig.log.empty());
   EXPECT_EQ(rig.log.back(),
