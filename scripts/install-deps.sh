@@ -48,6 +48,9 @@ packages=(
   # The desktop fonts the dialog's layout test lays the dialog out in (DejaVu Sans, Noto Sans,
   # Cantarell, Liberation Sans): the user-interface fonts technicians' desktops use.
   fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2
+  # The Adwaita styles (light and dark) of GNOME desktops, which the dialog's fit test lays the
+  # MAC field out in beside Qt's own Fusion.
+  adwaita-qt6
   # The Ansible role for fleets at several sites (deploy/ansible): ansible-playbook and
   # ansible-lint on the controller; python3-apt, which the role's package install uses on a
   # station; and the SSH server its test starts in each station's network namespace, with keys

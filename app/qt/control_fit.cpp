@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 #include <algorithm>
 
@@ -28,6 +29,24 @@ int textWidth(const QFontMetrics& metrics, const QString& text) {
 
 int frameWidth(const QWidget& control) {
   return control.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &control);
+}
+
+// What a line edit's frame and the style's padding take of its width, as QLineEdit lays out its
+// text: the style's contents rectangle of the field's frame (some styles pad far beyond the frame
+// width), less the text margins.
+int lineEditChrome(const QLineEdit& edit) {
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.rect = edit.rect();
+  option.lineWidth =
+      edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  option.features = QStyleOptionFrame::None;
+  const QRect contents = edit.style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
+                             .marginsRemoved(edit.textMargins());
+  return edit.rect().width() - contents.width();
 }
 
 enum class Growth { rightward, leftward, both_ways };
@@ -97,10 +116,7 @@ int widthNeeded(const QWidget& control, const QString& text) {
     return textWidth(metrics, text) + 2 * (frameWidth(control) + margin);
   }
   if (const auto* edit = qobject_cast<const QLineEdit*>(&control)) {
-    const QMargins margins = edit->textMargins();
-    const int frame = edit->hasFrame() ? frameWidth(control) : 0;
-    return textWidth(metrics, text) + 2 * (frame + line_edit_margin) + margins.left() +
-           margins.right() + cursor_width;
+    return textWidth(metrics, text) + lineEditChrome(*edit) + 2 * line_edit_margin + cursor_width;
   }
   if (const auto* label = qobject_cast<const QLabel*>(&control)) {
     const QMargins margins = label->contentsMargins();

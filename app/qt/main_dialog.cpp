@@ -195,6 +195,15 @@ void MainDialog::nameControls() {
     name(bars_[board], toQString(board_rows[board].caption));
   for (const FieldName& button : browse_descriptions)
     control(button.id)->setAccessibleDescription(toQString(button.label));
+  // Their names too, for the screen readers that read names alone; the text stays as it is.
+  control(control::browse_channel)
+      ->setAccessibleName(QStringLiteral("Browse (bin file) for CHANNELS FW"));
+  control(control::browse_main)->setAccessibleName(QStringLiteral("Browse (bin file) for MAIN FW"));
+  // Each status label is named after its board and labels its bar, so "DONE!" is tied to a board.
+  for (std::size_t board = 0; board < board_count; ++board) {
+    labels_[board]->setAccessibleName(boardStatusName(static_cast<unsigned>(board), {}));
+    labels_[board]->setBuddy(bars_[board]);
+  }
 }
 
 void MainDialog::createStatusBar() {

@@ -40,7 +40,16 @@ void QtDisplay::set_status_label(unsigned board, std::string_view text) {
   if (board >= board_count) return;
   if (!changed(shown_labels_[board], std::string(text))) return;
   QLabel* label = widgets_.labels[board];
-  dispatcher_.post([label, shown = toQString(text)] { label->setText(shown); });
+  dispatcher_.post([label, board, shown = toQString(text)] {
+    label->setText(shown);
+    label->setAccessibleName(boardStatusName(board, shown));
+  });
+}
+
+QString boardStatusName(unsigned board, const QString& status) {
+  QString name = toQString(board_rows[board].caption) + QStringLiteral(" status");
+  if (!status.isEmpty()) name += QStringLiteral(": ") + status;
+  return name;
 }
 
 void QtDisplay::set_status_pane(unsigned pane, std::string_view text) {

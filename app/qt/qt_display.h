@@ -35,6 +35,11 @@ struct DisplayWidgets {
   QWidget* dialog = nullptr;  // the owner of the boxes that the main dialog owns
 };
 
+// What assistive technology reads for a board's status label: the board, and what the label
+// shows once it shows anything ("CHANNEL 1 status: DONE!"), so a status is never heard apart
+// from its board.
+QString boardStatusName(unsigned board, const QString& status);
+
 class QtDisplay final : public DisplayOperations {
  public:
   explicit QtDisplay(DisplayWidgets widgets);

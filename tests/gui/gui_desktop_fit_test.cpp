@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QtTest>
 
@@ -238,6 +240,50 @@ class DesktopFitTest : public QObject {
       }
     }
   }
+
+  // The MAC field shows its whole text, unscrolled, under the desktop styles technicians use, as
+  // QLineEdit lays it out: the style's contents rectangle, two pixels either side and the cursor.
+  void mac_field_keeps_its_whole_text_under_each_style_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    for (const QString& style :
+         {QStringLiteral("Fusion"), QStringLiteral("Adwaita"), QStringLiteral("Adwaita-Dark")}) {
+      for (const QString& family : families) {
+        for (const int points : point_sizes) {
+          QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3 pt").arg(style, family).arg(points)))
+              << style << family << points;
+        }
+      }
+    }
+  }
+  void mac_field_keeps_its_whole_text_under_each_style() {
+    QFETCH(QString, style);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QVERIFY2(QStyleFactory::keys().contains(style, Qt::CaseInsensitive),
+             qPrintable(style + " is not installed (adwaita-qt6)"));
+    QApplication::setStyle(style);
+    QVERIFY(useFont(family, points));
+    MainDialog dialog;
+    auto* edit = qobject_cast<QLineEdit*>(dialog.control(vexa::control::mac_field));
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    const QFontMetrics metrics(edit->font());
+    const int needed = metrics.horizontalAdvance(edit->text()) + 2 * line_edit_margin + 1;
+    QVERIFY2(needed <= contents.width(), qPrintable(QStringLiteral("\"%1\" needs %2, has %3")
+                                                        .arg(edit->text())
+                                                        .arg(needed)
+                                                        .arg(contents.width())));
+  }
+  void cleanupTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 };
 
 QTEST_MAIN(DesktopFitTest)

@@ -127,12 +127,15 @@ class ThemeAndNamesTest : public QObject {
     QWidget* control = dialog.control(id);
     QCOMPARE(accessibleText(control, QAccessible::Name), name);
 
-    // The label beside it is reported as its label.
+    // The label beside it is reported as its label; a bar's status label too.
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
     QStringList labels;
     for (const auto& [other, relation] : node->relations(QAccessible::Label))
       labels << other->text(QAccessible::Name);
-    QCOMPARE(labels, QStringList{name});
+    labels.sort();
+    QStringList expected{name};
+    if (qobject_cast<QProgressBar*>(control) != nullptr) expected << name + " status";
+    QCOMPARE(labels, expected);
 
     // Each octet of an address field is named after the field and its place.
     if (auto* address = qobject_cast<IpAddressEdit*>(control)) {
@@ -147,14 +150,36 @@ class ThemeAndNamesTest : public QObject {
     MainDialog dialog;
     const struct {
       int id;
+      const char* name;
       const char* description;
-    } buttons[] = {{vexa::control::browse_channel, "Picks the channel image"},
-                   {vexa::control::browse_main, "Picks the main image"}};
+    } buttons[] = {
+        {vexa::control::browse_channel, "Browse (bin file) for CHANNELS FW",
+         "Picks the channel image"},
+        {vexa::control::browse_main, "Browse (bin file) for MAIN FW", "Picks the main image"}};
     for (const auto& button : buttons) {
       QWidget* widget = dialog.control(button.id);
-      QCOMPARE(accessibleText(widget, QAccessible::Name), QStringLiteral("Browse (bin file)"));
+      QCOMPARE(qobject_cast<QPushButton*>(widget)->text(), QStringLiteral("Browse (bin file)"));
+      QCOMPARE(accessibleText(widget, QAccessible::Name), QString::fromLatin1(button.name));
       QCOMPARE(accessibleText(widget, QAccessible::Description),
                QString::fromLatin1(button.description));
+    }
+  }
+
+  // Each status label is named after its board, with what it shows, and labels its bar.
+  void every_status_label_names_its_board_and_labels_its_bar() {
+    MainDialog dialog;
+    dialog.display().set_status_label(1, "DONE!");
+    for (std::size_t board = 0; board < vexa::board_count; ++board) {
+      const vexa::BoardRow& row = vexa::board_rows[board];
+      QWidget* label = dialog.control(row.status_label);
+      const QString caption =
+          QString::fromUtf8(row.caption.data(), static_cast<int>(row.caption.size()));
+      const QString expected = board == 1 ? caption + " status: DONE!" : caption + " status";
+      QTRY_COMPARE(accessibleText(label, QAccessible::Name), expected);
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(label);
+      const auto labelled = node->relations(QAccessible::Labelled);
+      QCOMPARE(labelled.size(), 1);
+      QCOMPARE(labelled.front().first->object(), dialog.control(row.progress_bar));
     }
   }
 };
