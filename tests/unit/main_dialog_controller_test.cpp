@@ -209,12 +209,9 @@ TEST(MainDialogController, AnEmptyScannedMainImageStopsProgramAndRecoverAtThePre
   }
 }
 
-// The log says the main image was sent only when its last block was acknowledged: a Recover
-// stopped before its boot began served nothing, and its line tells how far the image got.
-TEST(MainDialogController, AStoppedRecoverLogsHowFarTheImageGotNotThatItWasSent) {
-  const gui::testing::ImageFolder folder({{"VEXAmain.bin", testing::pattern(250000)}});
-  const testing::WorkingDirectory inside(folder.path());
-  Rig rig;
+// Recover with the working folder's image, on ports of its own, waiting a second for the boot
+// loader, the firewall unjudged; its question answered yes.
+void recover_on_ports_of_its_own(Rig& rig) {
   rig.controller.scan_for_images(".");
   commands::RecoverSettings recovery;
   recovery.boot_ports = {0, 0, 0};
@@ -222,6 +219,15 @@ TEST(MainDialogController, AStoppedRecoverLogsHowFarTheImageGotNotThatItWasSent)
   recovery.log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
   rig.controller.set_recover_settings(recovery, std::chrono::seconds(1));
   rig.questions.yes = true;
+}
+
+// The log says the main image was sent only when its last block was acknowledged: a Recover
+// stopped before its boot began served nothing, and its line tells how far the image got.
+TEST(MainDialogController, AStoppedRecoverLogsHowFarTheImageGotNotThatItWasSent) {
+  const gui::testing::ImageFolder folder({{"VEXAmain.bin", testing::pattern(250000)}});
+  const testing::WorkingDirectory inside(folder.path());
+  Rig rig;
+  recover_on_ports_of_its_own(rig);
   rig.runner.stop.raise();  // the operator's Stop, before the boot began
 
   rig.controller.recover_clicked();
@@ -245,13 +251,7 @@ TEST(MainDialogController, AFailedRunsBoxCarriesItsReasonsAsDetails) {
   const gui::testing::ImageFolder folder({{"VEXAmain.bin", testing::pattern(250000)}});
   const testing::WorkingDirectory inside(folder.path());
   Rig rig;
-  rig.controller.scan_for_images(".");
-  commands::RecoverSettings recovery;
-  recovery.boot_ports = {0, 0, 0};
-  recovery.read_firewall = {};
-  recovery.log = [&rig](std::string_view line) { rig.log.emplace_back(line); };
-  rig.controller.set_recover_settings(recovery, std::chrono::seconds(1));
-  rig.questions.yes = true;
+  recover_on_ports_of_its_own(rig);
   rig.display.lines.clear();
 
   rig.controller.recover_clicked();  // nobody asks within the second
