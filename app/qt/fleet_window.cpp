@@ -1,5 +1,7 @@
 #include "app/qt/fleet_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,9 +22,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "app/fleet_feed.h"
+#include "app/fleet_follow_up.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/fleet_progress_delegate.h"
 #include "app/qt/fleet_table_model.h"
@@ -36,6 +41,27 @@ namespace {
 
 // The window looks at what the run's threads gathered this often: ten redraws a second at most.
 constexpr int redraw_ms = 100;
+
+// The reason column is no wider than its longest reason, and never wider than this many average
+// characters: a longer reason is cut, whole in its tooltip and in Show Reason.
+constexpr int reason_column_chars = 60;
+
+bool askYesNo(QWidget* owner, const QString& caption, const QString& text) {
+  return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+// Screen readers are told the window is a window, with its caption as its name: a plain widget
+// at the top level is otherwise reported as a client area ("filler").
+QAccessibleInterface* fleetWindowAccessible(const QString& class_name, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr || !widget->isWindow() ||
+      class_name != QLatin1String(FleetWindow::staticMetaObject.className())) {
+    return nullptr;
+  }
+  // Qt's accessibility cache owns the interface from here on.
+  return new QAccessibleWidget(widget, QAccessible::Window);
+}
 
 bool askToStop(QWidget* owner) {
   return QMessageBox::question(owner, QStringLiteral("Stop the fleet update"),
@@ -89,7 +115,15 @@ void showImage(const std::set<std::filesystem::path>& images, QLineEdit& field, 
 FleetWindow::FleetWindow(DiagnosticSettings diagnostics, QWidget* parent)
     : QWidget(parent),
       confirm_stop_([this] { return askToStop(this); }),
-      pick_file_([this](const QString& title) { return askForFile(this, title, false); }) {
+      pick_file_([this](const QString& title) { return askForFile(this, title, false); }),
+      ask_([this](const QString& caption, const QString& text) {
+        return askYesNo(this, caption, text);
+      }) {
+  static const bool accessible_installed = [] {
+    QAccessible::installFactory(fleetWindowAccessible);
+    return true;
+  }();
+  static_cast<void>(accessible_installed);
   if (!diagnostics.file.empty() || diagnostics.echo_to_stdout) {
     diagnostics_ = std::make_shared<DiagnosticLog>(std::move(diagnostics));
   }
@@ -179,6 +213,37 @@ void FleetWindow::createControls() {
                      "unit (mac, device_ip, name, main, channel)."));
   problems_->setMaximumHeight(problems_->fontMetrics().lineSpacing() * 5);
 
+  createTable();
+
+  summary_ = new QLabel;
+  summary_->setAccessibleName(QStringLiteral("Summary"));
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  summary_->setFocusPolicy(Qt::TabFocus);
+  start_button_ = button(QStringLiteral("&Start"), QStringLiteral("Start"));
+  stop_button_ = button(QStringLiteral("S&top"), QStringLiteral("Stop"));
+  connect(start_button_, &QPushButton::clicked, this, [this] { start(); });
+  connect(stop_button_, &QPushButton::clicked, this, [this] { stop(); });
+  retry_button_ =
+      button(QStringLiteral("Retr&y Failed Units"), QStringLiteral("Retry failed units"));
+  recover_all_button_ = button(QStringLiteral("Recover &All in Boot Loader"),
+                               QStringLiteral("Recover all in boot loader"));
+  connect(retry_button_, &QPushButton::clicked, this, [this] { retryFailedUnits(); });
+  connect(recover_all_button_, &QPushButton::clicked, this, [this] { recoverAllInBootLoader(); });
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(summary_, 1);
+  bottom->addWidget(retry_button_);
+  bottom->addWidget(recover_all_button_);
+  bottom->addWidget(start_button_);
+  bottom->addWidget(stop_button_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(settings_);
+  layout->addWidget(problems_);
+  layout->addWidget(table_, 1);
+  layout->addLayout(bottom);
+}
+
+void FleetWindow::createTable() {
   model_ = new FleetTableModel(this);
   proxy_ = new QSortFilterProxyModel(this);
   proxy_->setSourceModel(model_);
@@ -193,28 +258,103 @@ void FleetWindow::createControls() {
   table_->setTabKeyNavigation(false);
   table_->setWordWrap(false);
   table_->setItemDelegateForColumn(FleetTableModel::progress, new FleetProgressDelegate(table_));
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  table_->horizontalHeader()->setStretchLastSection(false);
-  table_->horizontalHeader()->setSectionResizeMode(FleetTableModel::reason, QHeaderView::Stretch);
+  // The columns whose words change as units run and end follow their contents, so "Channel
+  // board 3" and "Not finished" are never cut; the others are sized when the file is read and can
+  // be resized. The reason column is sized to its reasons as units end (fitReasonColumn).
+  QHeaderView* header = table_->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setStretchLastSection(false);
+  for (const int column :
+       {FleetTableModel::board, FleetTableModel::outcome, FleetTableModel::time}) {
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  // A unit's reason, whole: double-click its row, or its context menu's Show Reason.
+  connect(table_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { showReason(rowAt(index)); });
+  table_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& where) { showRowMenu(where); });
+}
 
-  summary_ = new QLabel;
-  summary_->setAccessibleName(QStringLiteral("Summary"));
-  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  summary_->setFocusPolicy(Qt::TabFocus);
-  start_button_ = button(QStringLiteral("&Start"), QStringLiteral("Start"));
-  stop_button_ = button(QStringLiteral("S&top"), QStringLiteral("Stop"));
-  connect(start_button_, &QPushButton::clicked, this, [this] { start(); });
-  connect(stop_button_, &QPushButton::clicked, this, [this] { stop(); });
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(summary_, 1);
-  bottom->addWidget(start_button_);
-  bottom->addWidget(stop_button_);
+int FleetWindow::rowAt(const QModelIndex& index) const {
+  return index.isValid() ? proxy_->mapToSource(index).row() : -1;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(settings_);
-  layout->addWidget(problems_);
-  layout->addWidget(table_, 1);
-  layout->addLayout(bottom);
+void FleetWindow::fitColumns() {
+  for (const int column : {FleetTableModel::name, FleetTableModel::mac, FleetTableModel::address,
+                           FleetTableModel::progress}) {
+    table_->resizeColumnToContents(column);
+  }
+  fitReasonColumn();
+}
+
+void FleetWindow::fitReasonColumn() {
+  table_->resizeColumnToContents(FleetTableModel::reason);
+  const int widest = table_->fontMetrics().averageCharWidth() * reason_column_chars;
+  if (table_->columnWidth(FleetTableModel::reason) > widest)
+    table_->setColumnWidth(FleetTableModel::reason, widest);
+}
+
+std::unique_ptr<QMenu> FleetWindow::rowMenu(int row) {
+  auto menu = std::make_unique<QMenu>(this);
+  const bool unit = row >= 0 && row < model_->rowCount();
+  QAction* reason = menu->addAction(QStringLiteral("Show Reason..."));
+  reason->setEnabled(unit && !model_->state(row).reason.empty());
+  connect(reason, &QAction::triggered, this, [this, row] { showReason(row); });
+  QAction* recover = menu->addAction(QStringLiteral("Recover Main Board..."));
+  recover->setEnabled(unit && !running_ && left_in_boot_loader(model_->state(row)));
+  connect(recover, &QAction::triggered, this, [this, row] { recoverMainBoard(row); });
+  menu->addSeparator();
+  QAction* retry = menu->addAction(QStringLiteral("Retry Failed Units"));
+  retry->setEnabled(retry_button_->isEnabled());
+  connect(retry, &QAction::triggered, this, [this] { retryFailedUnits(); });
+  QAction* recover_all = menu->addAction(QStringLiteral("Recover All in Boot Loader"));
+  recover_all->setEnabled(recover_all_button_->isEnabled());
+  connect(recover_all, &QAction::triggered, this, [this] { recoverAllInBootLoader(); });
+  return menu;
+}
+
+void FleetWindow::showRowMenu(const QPoint& where) {
+  const std::unique_ptr<QMenu> menu = rowMenu(rowAt(table_->indexAt(where)));
+  menu->exec(table_->viewport()->mapToGlobal(where));
+}
+
+void FleetWindow::showReason(int row) {
+  if (row < 0 || row >= model_->rowCount() || model_->state(row).reason.empty()) return;
+  const UnitState& state = model_->state(row);
+  MessageRequest request;
+  request.caption =
+      QStringLiteral("%1: %2").arg(model_->index(row, FleetTableModel::name).data().toString(),
+                                   model_->index(row, FleetTableModel::outcome).data().toString());
+  request.text = toQString(state.reason);
+  request.icon =
+      state.outcome == commands::UnitOutcome::failed ? MessageIcon::error : MessageIcon::warning;
+  request.owner = MessageOwner::none;
+  present_(this, request);
+}
+
+void FleetWindow::retryFailedUnits() {
+  askAndStart(RunKind::update, failed_units(model_->states()));
+}
+
+void FleetWindow::recoverMainBoard(int row) {
+  if (row < 0 || row >= model_->rowCount() || !left_in_boot_loader(model_->state(row))) return;
+  askAndStart(RunKind::recover, {static_cast<std::size_t>(row)});
+}
+
+void FleetWindow::recoverAllInBootLoader() {
+  askAndStart(RunKind::recover, units_in_boot_loader(model_->states()));
+}
+
+void FleetWindow::askAndStart(RunKind kind, const std::vector<std::size_t>& rows) {
+  if (running_ || rows.empty()) return;
+  const bool update = kind == RunKind::update;
+  const QString caption =
+      update ? QStringLiteral("Retry Failed Units") : QStringLiteral("Recover Main Board");
+  const QString question =
+      toQString(update ? retry_question(rows.size()) : recover_question(rows.size()));
+  if (!ask_(caption, question)) return;
+  startRun(kind, rows);
 }
 
 void FleetWindow::pickDevicesFile() {
@@ -271,7 +411,9 @@ void FleetWindow::replan() {
     }
   }
   model_->setDevices(devices_);
-  table_->resizeColumnsToContents();
+  ran_ = false;
+  run_rows_.clear();
+  fitColumns();
   showImages();
   // What the file gave comes first: why it cannot be used, or how many units it holds.
   if (!plan_error_.isEmpty()) {
@@ -283,6 +425,7 @@ void FleetWindow::replan() {
   }
   setProblems(notes_);
   updateButtons();
+  showSummary(nullptr);
 }
 
 void FleetWindow::showImages() {
@@ -330,6 +473,8 @@ void FleetWindow::updateButtons() {
   start_button_->setEnabled(!running_ && plan_error_.isEmpty() && !devices_.empty());
   stop_button_->setEnabled(running_ && !stop_.is_raised());
   report_folder_button_->setEnabled(!reportFile().isEmpty());
+  retry_button_->setEnabled(!running_ && !failed_units(model_->states()).empty());
+  recover_all_button_->setEnabled(!running_ && !units_in_boot_loader(model_->states()).empty());
 }
 
 // While a run goes on, what it was started with cannot change: those controls are disabled and
@@ -348,6 +493,10 @@ void FleetWindow::setRunning(bool running) {
 }
 
 void FleetWindow::start() {
+  startRun(RunKind::update, {});
+}
+
+void FleetWindow::startRun(RunKind kind, const std::vector<std::size_t>& rows) {
   if (running_ || !plan_error_.isEmpty() || devices_.empty()) return;
   QStringList lines = notes_;
   const std::optional<Ipv4Address> local =
@@ -371,17 +520,29 @@ void FleetWindow::start() {
   }
   setProblems(lines);
   request_ = {};
-  request_.devices = devices_;
+  if (rows.empty()) {
+    request_.devices = devices_;
+  } else {
+    for (const std::size_t row : rows)
+      request_.devices.push_back(devices_.at(row));
+  }
+  run_rows_ = rows;
   request_.local = *local;
   request_.jobs = static_cast<unsigned>(jobs_spin_->value());
   feed_ = std::make_unique<FleetFeed>(request_.devices, report_.file.get(),
                                       diagnostics_ ? DiagnosticLog::sink(diagnostics_) : LogSink());
-  model_->clearStates();
+  if (rows.empty()) {
+    model_->clearStates();
+  } else {
+    model_->clearStates(rows);
+  }
+  ran_ = true;
   stop_.clear();
   elapsed_.start();
-  auto job = [this, settings = job_settings_] {
-    auto result =
-        std::make_shared<FleetJobResult>(run_fleet_job(request_, settings, *feed_, stop_));
+  auto job = [this, kind, settings = job_settings_] {
+    auto result = std::make_shared<FleetJobResult>(
+        kind == RunKind::recover ? run_recover_job(request_, settings, *feed_, stop_)
+                                 : run_fleet_job(request_, settings, *feed_, stop_));
     QMetaObject::invokeMethod(
         &context_, [this, result] { onJobFinished(*result); }, Qt::QueuedConnection);
   };
@@ -402,7 +563,15 @@ void FleetWindow::stop() {
 }
 
 void FleetWindow::flush() {
-  if (feed_) model_->apply(feed_->take());
+  if (feed_) {
+    const std::vector<UnitChange> changes = feed_->take();
+    model_->apply(changes, run_rows_);
+    // A unit that ended may bring a reason longer than the column has room for.
+    if (std::any_of(changes.begin(), changes.end(),
+                    [](const UnitChange& change) { return change.state.outcome.has_value(); })) {
+      fitReasonColumn();
+    }
+  }
   if (running_) showSummary(nullptr);
 }
 
@@ -411,14 +580,22 @@ void FleetWindow::showSummary(const commands::FleetSummary* final_summary) {
     summary_->setText(QStringLiteral("No units"));
     return;
   }
+  // As soon as the file is read, before any run: how many units it holds.
+  if (!ran_) {
+    summary_->setText(devices_.size() == 1 ? QStringLiteral("1 unit")
+                                           : QStringLiteral("%1 units").arg(devices_.size()));
+    return;
+  }
   unsigned done = 0, failed = 0, stopped = 0, busy = 0;
   qint64 wall_ms = running_ ? elapsed_.elapsed() : 0;
-  if (final_summary != nullptr) {
+  // A run of some of the units (a retry, a recover) tells the whole table, as its rows now stand.
+  if (final_summary != nullptr && run_rows_.empty()) {
     done = final_summary->done;
     failed = final_summary->failed;
     stopped = final_summary->stopped;
     wall_ms = final_summary->wall.count();
   } else {
+    if (final_summary != nullptr) wall_ms = final_summary->wall.count();
     const FleetTableModel::Tally tally = model_->tally();
     done = tally.done;
     failed = tally.failed;
