@@ -23,7 +23,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/fleet_feed.h"
 #include "app/fleet_follow_up.h"
@@ -45,6 +47,9 @@ constexpr int redraw_ms = 100;
 // The reason column is no wider than its longest reason, and never wider than this many average
 // characters: a longer reason is cut, whole in its tooltip and in Show Reason.
 constexpr int reason_column_chars = 60;
+
+// How long a new run waits at most for the worker to let go of the run that just ended.
+constexpr int worker_wait_ms = 500;
 
 bool askYesNo(QWidget* owner, const QString& caption, const QString& text) {
   return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No,
@@ -498,6 +503,10 @@ void FleetWindow::start() {
 
 void FleetWindow::startRun(RunKind kind, const std::vector<std::size_t>& rows) {
   if (running_ || !plan_error_.isEmpty() || devices_.empty()) return;
+  // The last run's job tells its end just before it returns: a run started at once (a retry
+  // right after the run) gives it that moment, so the worker takes the new job.
+  for (int waited_ms = 0; waited_ms < worker_wait_ms && worker_.busy(); ++waited_ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   QStringList lines = notes_;
   const std::optional<Ipv4Address> local =
       Ipv4Address::parse(toUtf8(local_edit_->text().trimmed()));
