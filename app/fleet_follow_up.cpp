@@ -1,5 +1,6 @@
 #include "app/fleet_follow_up.h"
 
+#include "commands/recover_fleet.h"
 #include "commands/run_reason.h"
 
 namespace vexa {
@@ -21,9 +22,12 @@ std::vector<std::size_t> units_where(const std::vector<UnitState>& states, Taken
 }  // namespace
 
 bool left_in_boot_loader(const UnitState& state) {
+  if (!state.outcome || *state.outcome == commands::UnitOutcome::done) return false;
+  // A recover that waited in vain for its boot loader (the board was dark, or the cable out) is
+  // offered again: the board is still the one that was left there.
+  if (state.reason == commands::no_request_reason) return true;
   // The reason is a list joined by "; ": the boot loader's may be any of them.
-  return state.outcome && *state.outcome != commands::UnitOutcome::done &&
-         state.reason.find(commands::in_boot_loader_reason) != std::string::npos;
+  return state.reason.find(commands::in_boot_loader_reason) != std::string::npos;
 }
 
 std::vector<std::size_t> failed_units(const std::vector<UnitState>& states) {

@@ -11,7 +11,8 @@
 
 namespace vexa {
 
-// A unit whose reason says its main board waits in its boot loader without a complete image.
+// A unit whose reason says its main board waits in its boot loader without a complete image, or
+// whose recover heard no request from its boot loader.
 bool left_in_boot_loader(const UnitState& state);
 
 // The units (their indexes) that failed; those left in their boot loader, whatever their outcome.

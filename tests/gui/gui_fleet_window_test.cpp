@@ -28,6 +28,7 @@
 #include "app/qt/fleet_window.h"
 #include "app/qt/qt_text.h"
 #include "commands/fleet_report.h"
+#include "commands/recover_fleet.h"
 #include "commands/run_reason.h"
 #include "image_folder.h"
 #include "link/command_frame.h"
@@ -486,6 +487,11 @@ void FleetWindowTest::whatARetryAndARecoverTakeUp_data() {
                      QStringLiteral("no BOOTP request came; ") + left + QStringLiteral("; run `x`"),
                      left + QStringLiteral("; run `x`"), QString()}
       << QList<int>{1, 2} << QList<int>{2, 3};
+  QTest::newRow("a recover that heard nothing is offered again")
+      << QList<int>{int(UnitOutcome::stopped), int(UnitOutcome::stopped)}
+      << QStringList{vexa::gui::toQString(vexa::commands::no_request_reason),
+                     QStringLiteral("stopped before it began")}
+      << QList<int>{} << QList<int>{0};
   QTest::newRow("nothing to take up")
       << QList<int>{int(UnitOutcome::done), -1} << QStringList{QString(), left} << QList<int>{}
       << QList<int>{};
