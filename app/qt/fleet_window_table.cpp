@@ -95,7 +95,10 @@ std::unique_ptr<QMenu> FleetWindow::rowMenu(int row) {
 }
 
 void FleetWindow::showRowMenu(const QPoint& where) {
-  const std::unique_ptr<QMenu> menu = rowMenu(rowAt(table_->indexAt(where)));
+  // The row under the pointer; from the keyboard's menu key, the row with the focus.
+  const QModelIndex under = table_->indexAt(where);
+  const std::unique_ptr<QMenu> menu =
+      rowMenu(rowAt(under.isValid() ? under : table_->currentIndex()));
   menu->exec(table_->viewport()->mapToGlobal(where));
 }
 
