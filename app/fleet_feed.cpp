@@ -11,12 +11,26 @@ unsigned unit_percent(unsigned board, unsigned position) {
   return (step * 100 + std::min(position, 100u)) / board_count;
 }
 
+unsigned ended_percent(const commands::UnitReport& report,
+                       const std::array<unsigned, board_count>& reached, unsigned percent) {
+  if (report.outcome == commands::UnitOutcome::done) return 100;
+  for (unsigned board = 0; board < board_count; ++board) {
+    const std::optional<unsigned>& result = report.boards[board].result;
+    if (result && *result != 0) {
+      percent = unit_percent(board, reached[board]);
+      break;
+    }
+  }
+  return std::min(percent, 99u);
+}
+
 FleetFeed::FleetFeed(const std::vector<commands::FleetDevice>& devices, std::FILE* report,
                      LogSink diagnostics)
     : devices_(devices),
       report_(report),
       diagnostics_(std::move(diagnostics)),
       units_(devices.size()),
+      reached_(devices.size(), std::array<unsigned, board_count>{}),
       changed_(devices.size(), false) {}
 
 void FleetFeed::mark(std::size_t unit) {
@@ -45,6 +59,7 @@ void FleetFeed::unit_board(std::size_t unit, unsigned board) {
 void FleetFeed::unit_progress(std::size_t unit, unsigned board, unsigned position) {
   const std::lock_guard lock(mutex_);
   UnitState& state = units_.at(unit);
+  if (board < board_count) reached_.at(unit)[board] = std::min(position, 100u);
   const unsigned percent = unit_percent(board, position);
   if (percent == state.percent) return;
   state.percent = percent;
@@ -59,7 +74,7 @@ void FleetFeed::unit_finished(const commands::UnitReport& report) {
   state.running = false;
   state.outcome = report.outcome;
   state.reason = report.reason;
-  if (report.outcome == commands::UnitOutcome::done) state.percent = 100;
+  state.percent = ended_percent(report, reached_.at(report.unit), state.percent);
   state.taken =
       std::chrono::duration_cast<std::chrono::milliseconds>(report.ended - report.started);
   mark(report.unit);

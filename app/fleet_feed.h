@@ -6,6 +6,7 @@
 // report row is written to the report file here as the unit ends, as `fleet --report` does,
 // so the record is kept even if the window is closed before it looks again.
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -38,6 +39,13 @@ struct UnitChange {
 // then main) stands at `position` (0..100, more counting as 100).
 unsigned unit_percent(unsigned board, unsigned position);
 
+// Where a unit that did not end done stands: at the first board that failed, as far as that
+// board had come, and never at 100 even when the boards after it went on (a fleet still updates
+// the main board after a channel board failed), so a failed unit's bar never looks finished.
+// `reached` is each board's last position (0..100).
+unsigned ended_percent(const commands::UnitReport& report,
+                       const std::array<unsigned, board_count>& reached, unsigned percent);
+
 class FleetFeed final : public commands::FleetObserver {
  public:
   // `devices` must outlive the feed; `report`, when not null, gets each unit's row as it ends;
@@ -63,6 +71,7 @@ class FleetFeed final : public commands::FleetObserver {
   LogSink diagnostics_;
   std::mutex mutex_;
   std::vector<UnitState> units_;
+  std::vector<std::array<unsigned, board_count>> reached_;  // each board's last position
   std::vector<bool> changed_;
   bool any_changed_ = false;
 };

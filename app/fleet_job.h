@@ -1,7 +1,8 @@
 #pragma once
-// The fleet window's run, on its worker thread: the pre-flight once for the whole fleet, then
-// the fleet command on the boot sockets it bound, as `vexa-update-cli fleet` runs them. Nothing
-// here touches a widget; the window shows what it returns.
+// The fleet window's runs, on its worker thread: the pre-flight once for the whole fleet, then
+// the fleet command (or the recover of main boards left in their boot loader) on the boot sockets
+// it bound, as `vexa-update-cli fleet` and `recover --devices` run them. Nothing here touches a
+// widget; the window shows what it returns.
 
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "commands/fleet_command.h"
 #include "commands/fleet_preflight.h"
+#include "commands/recover_fleet.h"
 #include "platform/stop_request.h"
 
 namespace vexa {
@@ -19,6 +21,8 @@ struct FleetJobSettings {
   commands::FleetSettings fleet;
   netboot::BootPorts boot_ports;
   std::function<FirewallReport(const BootTraffic&)> read_firewall = check_firewall;
+  // How long a recovered unit's boot loader is waited for after its trigger.
+  std::chrono::milliseconds recover_wait{300000};
 };
 
 struct FleetJobResult {
@@ -33,5 +37,11 @@ struct FleetJobResult {
 FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                              const FleetJobSettings& settings, commands::FleetObserver& observer,
                              const StopRequest& stop);
+
+// The main boards of `request`'s devices, each left in its boot loader, served their main image
+// (`request.jobs` at once): each unit's record has its main board's result alone.
+FleetJobResult run_recover_job(const commands::FleetRequest& request,
+                               const FleetJobSettings& settings, commands::FleetObserver& observer,
+                               const StopRequest& stop);
 
 }  // namespace vexa

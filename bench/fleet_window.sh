@@ -3,7 +3,7 @@
 # (tests/e2e/fleet_netns.sh; root), driven through one run by vexa_fleet_window_driver under
 # Xvfb, the desktop's own fonts and style.
 #   screenshot PNG   eight units, the third refusing channel board 3: the picture of the window
-#                    once every unit has ended (the README's docs/fleet-window.png)
+#                    once every unit has ended (the README's docs/fleet-window-failed.png)
 #   cpu [N]          N units (default 16), --jobs N: the CPU time (user and system seconds) of
 #                    the window's process against `vexa-update-cli fleet` for the same run, so
 #                    the cost of the window's redraws shows; printed, never asserted

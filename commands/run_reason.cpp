@@ -156,8 +156,8 @@ void add_boot_reasons(const netboot::BootReport& boot, const RecoverHint& recove
     reasons.push_back(local_link_reason(*boot.local_link_lost, "during the boot"));
   }
   if (boot.bootp_answered) {
-    reasons.push_back("the main board is in its boot loader without a complete image; run `" +
-                      recover_command(recover) + "`" + std::string(again));
+    reasons.push_back(std::string(in_boot_loader_reason) + "; run `" + recover_command(recover) +
+                      "`" + std::string(again));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/program_command.h"
@@ -23,6 +24,11 @@
 #include "commands/update_device.h"
 
 namespace vexa::commands {
+
+// How a reason begins when the main board was answered by its boot loader but never took its
+// image whole: the board waits there for a recover.
+inline constexpr std::string_view in_boot_loader_reason =
+    "the main board is in its boot loader without a complete image";
 
 // The first channel board of the silence the run ended its channel boards in: every board from
 // it to the last one tried got no reply on the command link. None when the last board tried was

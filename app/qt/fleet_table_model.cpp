@@ -54,11 +54,23 @@ void FleetTableModel::clearStates() {
   emit dataChanged(index(0, 0), index(rowCount() - 1, column_count - 1));
 }
 
-void FleetTableModel::apply(const std::vector<UnitChange>& changes) {
+void FleetTableModel::clearStates(const std::vector<std::size_t>& rows) {
+  for (const std::size_t row : rows) {
+    if (row >= states_.size()) continue;
+    states_[row] = UnitState{};
+    const int changed = static_cast<int>(row);
+    emit dataChanged(index(changed, board), index(changed, column_count - 1));
+  }
+}
+
+void FleetTableModel::apply(const std::vector<UnitChange>& changes,
+                            const std::vector<std::size_t>& rows) {
   for (const UnitChange& change : changes) {
-    if (change.unit >= states_.size()) continue;
-    states_[change.unit] = change.state;
-    const int row = static_cast<int>(change.unit);
+    if (!rows.empty() && change.unit >= rows.size()) continue;
+    const std::size_t unit = rows.empty() ? change.unit : rows[change.unit];
+    if (unit >= states_.size()) continue;
+    states_[unit] = change.state;
+    const int row = static_cast<int>(unit);
     emit dataChanged(index(row, board), index(row, column_count - 1));
   }
 }
@@ -145,6 +157,8 @@ QVariant FleetTableModel::data(const QModelIndex& index, int role) const {
              text(row, column);
     case sort_role:
       return sortKey(row, column);
+    case failed_role:
+      return state.outcome == commands::UnitOutcome::failed;
     case Qt::DecorationRole:
       if (column != outcome || !state.outcome) return {};
       return QApplication::style()->standardIcon(

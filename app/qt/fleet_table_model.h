@@ -19,14 +19,20 @@ class FleetTableModel final : public QAbstractTableModel {
   enum Column { name, mac, address, board, progress, outcome, reason, time, column_count };
   // What a column sorts by: numbers for the progress and the time, the text otherwise.
   static constexpr int sort_role = Qt::UserRole;
+  // True for a unit that failed: its bar is drawn in the error colour.
+  static constexpr int failed_role = Qt::UserRole + 1;
 
   explicit FleetTableModel(QObject* parent = nullptr);
 
   // A row per device, none of them begun.
   void setDevices(const std::vector<commands::FleetDevice>& devices);
-  // Every row back to "waiting", for another run of the same devices.
+  // Every row back to "waiting", for another run of the same devices; or only `rows`, for a run
+  // of some of them.
   void clearStates();
-  void apply(const std::vector<UnitChange>& changes);
+  void clearStates(const std::vector<std::size_t>& rows);
+  // `changes` name their units by their place in `rows` (a run of some of the devices), or by
+  // their row when `rows` is empty.
+  void apply(const std::vector<UnitChange>& changes, const std::vector<std::size_t>& rows = {});
 
   struct Tally {
     unsigned done = 0;
@@ -37,6 +43,10 @@ class FleetTableModel final : public QAbstractTableModel {
   Tally tally() const;
   // The state of the unit in `row` of the devices file.
   const UnitState& state(int row) const { return states_.at(static_cast<std::size_t>(row)); }
+  const std::vector<UnitState>& states() const { return states_; }
+  const commands::FleetDevice& device(int row) const {
+    return devices_.at(static_cast<std::size_t>(row));
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,5 +1,7 @@
 #include "app/qt/fleet_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -7,23 +9,24 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/fleet_feed.h"
+#include "app/fleet_follow_up.h"
 #include "app/qt/app_icon.h"
-#include "app/qt/fleet_progress_delegate.h"
 #include "app/qt/fleet_table_model.h"
 #include "app/qt/qt_text.h"
 #include "commands/check_text.h"
@@ -36,6 +39,26 @@ namespace {
 
 // The window looks at what the run's threads gathered this often: ten redraws a second at most.
 constexpr int redraw_ms = 100;
+
+// How long a new run waits at most for the worker to let go of the run that just ended.
+constexpr int worker_wait_ms = 500;
+
+bool askYesNo(QWidget* owner, const QString& caption, const QString& text) {
+  return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+// Screen readers are told the window is a window, with its caption as its name: a plain widget
+// at the top level is otherwise reported as a client area ("filler").
+QAccessibleInterface* fleetWindowAccessible(const QString& class_name, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr || !widget->isWindow() ||
+      class_name != QLatin1String(FleetWindow::staticMetaObject.className())) {
+    return nullptr;
+  }
+  // Qt's accessibility cache owns the interface from here on.
+  return new QAccessibleWidget(widget, QAccessible::Window);
+}
 
 bool askToStop(QWidget* owner) {
   return QMessageBox::question(owner, QStringLiteral("Stop the fleet update"),
@@ -89,7 +112,15 @@ void showImage(const std::set<std::filesystem::path>& images, QLineEdit& field, 
 FleetWindow::FleetWindow(DiagnosticSettings diagnostics, QWidget* parent)
     : QWidget(parent),
       confirm_stop_([this] { return askToStop(this); }),
-      pick_file_([this](const QString& title) { return askForFile(this, title, false); }) {
+      pick_file_([this](const QString& title) { return askForFile(this, title, false); }),
+      ask_([this](const QString& caption, const QString& text) {
+        return askYesNo(this, caption, text);
+      }) {
+  static const bool accessible_installed = [] {
+    QAccessible::installFactory(fleetWindowAccessible);
+    return true;
+  }();
+  static_cast<void>(accessible_installed);
   if (!diagnostics.file.empty() || diagnostics.echo_to_stdout) {
     diagnostics_ = std::make_shared<DiagnosticLog>(std::move(diagnostics));
   }
@@ -179,23 +210,7 @@ void FleetWindow::createControls() {
                      "unit (mac, device_ip, name, main, channel)."));
   problems_->setMaximumHeight(problems_->fontMetrics().lineSpacing() * 5);
 
-  model_ = new FleetTableModel(this);
-  proxy_ = new QSortFilterProxyModel(this);
-  proxy_->setSourceModel(model_);
-  proxy_->setSortRole(FleetTableModel::sort_role);
-  table_ = new QTableView;
-  table_->setModel(proxy_);
-  table_->setAccessibleName(QStringLiteral("Units"));
-  table_->setSortingEnabled(true);
-  table_->sortByColumn(-1, Qt::AscendingOrder);  // file order until a header is clicked
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setTabKeyNavigation(false);
-  table_->setWordWrap(false);
-  table_->setItemDelegateForColumn(FleetTableModel::progress, new FleetProgressDelegate(table_));
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  table_->horizontalHeader()->setStretchLastSection(false);
-  table_->horizontalHeader()->setSectionResizeMode(FleetTableModel::reason, QHeaderView::Stretch);
+  createTable();
 
   summary_ = new QLabel;
   summary_->setAccessibleName(QStringLiteral("Summary"));
@@ -205,8 +220,16 @@ void FleetWindow::createControls() {
   stop_button_ = button(QStringLiteral("S&top"), QStringLiteral("Stop"));
   connect(start_button_, &QPushButton::clicked, this, [this] { start(); });
   connect(stop_button_, &QPushButton::clicked, this, [this] { stop(); });
+  retry_button_ =
+      button(QStringLiteral("Retr&y Failed Units"), QStringLiteral("Retry failed units"));
+  recover_all_button_ = button(QStringLiteral("Recover &All in Boot Loader"),
+                               QStringLiteral("Recover all in boot loader"));
+  connect(retry_button_, &QPushButton::clicked, this, [this] { retryFailedUnits(); });
+  connect(recover_all_button_, &QPushButton::clicked, this, [this] { recoverAllInBootLoader(); });
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(summary_, 1);
+  bottom->addWidget(retry_button_);
+  bottom->addWidget(recover_all_button_);
   bottom->addWidget(start_button_);
   bottom->addWidget(stop_button_);
 
@@ -271,7 +294,9 @@ void FleetWindow::replan() {
     }
   }
   model_->setDevices(devices_);
-  table_->resizeColumnsToContents();
+  ran_ = false;
+  run_rows_.clear();
+  fitColumns();
   showImages();
   // What the file gave comes first: why it cannot be used, or how many units it holds.
   if (!plan_error_.isEmpty()) {
@@ -283,6 +308,7 @@ void FleetWindow::replan() {
   }
   setProblems(notes_);
   updateButtons();
+  showSummary(nullptr);
 }
 
 void FleetWindow::showImages() {
@@ -330,6 +356,8 @@ void FleetWindow::updateButtons() {
   start_button_->setEnabled(!running_ && plan_error_.isEmpty() && !devices_.empty());
   stop_button_->setEnabled(running_ && !stop_.is_raised());
   report_folder_button_->setEnabled(!reportFile().isEmpty());
+  retry_button_->setEnabled(!running_ && !failed_units(model_->states()).empty());
+  recover_all_button_->setEnabled(!running_ && !units_in_boot_loader(model_->states()).empty());
 }
 
 // While a run goes on, what it was started with cannot change: those controls are disabled and
@@ -348,7 +376,15 @@ void FleetWindow::setRunning(bool running) {
 }
 
 void FleetWindow::start() {
+  startRun(RunKind::update, {});
+}
+
+void FleetWindow::startRun(RunKind kind, const std::vector<std::size_t>& rows) {
   if (running_ || !plan_error_.isEmpty() || devices_.empty()) return;
+  // The last run's job tells its end just before it returns: a run started at once (a retry
+  // right after the run) gives it that moment, so the worker takes the new job.
+  for (int waited_ms = 0; waited_ms < worker_wait_ms && worker_.busy(); ++waited_ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   QStringList lines = notes_;
   const std::optional<Ipv4Address> local =
       Ipv4Address::parse(toUtf8(local_edit_->text().trimmed()));
@@ -371,17 +407,29 @@ void FleetWindow::start() {
   }
   setProblems(lines);
   request_ = {};
-  request_.devices = devices_;
+  if (rows.empty()) {
+    request_.devices = devices_;
+  } else {
+    for (const std::size_t row : rows)
+      request_.devices.push_back(devices_.at(row));
+  }
+  run_rows_ = rows;
   request_.local = *local;
   request_.jobs = static_cast<unsigned>(jobs_spin_->value());
   feed_ = std::make_unique<FleetFeed>(request_.devices, report_.file.get(),
                                       diagnostics_ ? DiagnosticLog::sink(diagnostics_) : LogSink());
-  model_->clearStates();
+  if (rows.empty()) {
+    model_->clearStates();
+  } else {
+    model_->clearStates(rows);
+  }
+  ran_ = true;
   stop_.clear();
   elapsed_.start();
-  auto job = [this, settings = job_settings_] {
-    auto result =
-        std::make_shared<FleetJobResult>(run_fleet_job(request_, settings, *feed_, stop_));
+  auto job = [this, kind, settings = job_settings_] {
+    auto result = std::make_shared<FleetJobResult>(
+        kind == RunKind::recover ? run_recover_job(request_, settings, *feed_, stop_)
+                                 : run_fleet_job(request_, settings, *feed_, stop_));
     QMetaObject::invokeMethod(
         &context_, [this, result] { onJobFinished(*result); }, Qt::QueuedConnection);
   };
@@ -402,7 +450,15 @@ void FleetWindow::stop() {
 }
 
 void FleetWindow::flush() {
-  if (feed_) model_->apply(feed_->take());
+  if (feed_) {
+    const std::vector<UnitChange> changes = feed_->take();
+    model_->apply(changes, run_rows_);
+    // A unit that ended may bring a reason longer than the column has room for.
+    if (std::any_of(changes.begin(), changes.end(),
+                    [](const UnitChange& change) { return change.state.outcome.has_value(); })) {
+      fitReasonColumn();
+    }
+  }
   if (running_) showSummary(nullptr);
 }
 
@@ -411,14 +467,22 @@ void FleetWindow::showSummary(const commands::FleetSummary* final_summary) {
     summary_->setText(QStringLiteral("No units"));
     return;
   }
+  // As soon as the file is read, before any run: how many units it holds.
+  if (!ran_) {
+    summary_->setText(devices_.size() == 1 ? QStringLiteral("1 unit")
+                                           : QStringLiteral("%1 units").arg(devices_.size()));
+    return;
+  }
   unsigned done = 0, failed = 0, stopped = 0, busy = 0;
   qint64 wall_ms = running_ ? elapsed_.elapsed() : 0;
-  if (final_summary != nullptr) {
+  // A run of some of the units (a retry, a recover) tells the whole table, as its rows now stand.
+  if (final_summary != nullptr && run_rows_.empty()) {
     done = final_summary->done;
     failed = final_summary->failed;
     stopped = final_summary->stopped;
     wall_ms = final_summary->wall.count();
   } else {
+    if (final_summary != nullptr) wall_ms = final_summary->wall.count();
     const FleetTableModel::Tally tally = model_->tally();
     done = tally.done;
     failed = tally.failed;

@@ -16,6 +16,7 @@
 
 #include "app/diagnostic_log.h"
 #include "app/fleet_job.h"
+#include "app/qt/message_presenter.h"
 #include "commands/fleet_command.h"
 #include "commands/fleet_report.h"
 #include "platform/stop_request.h"
@@ -24,6 +25,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -56,6 +58,15 @@ class FleetWindow final : public QWidget {
   // Start and Stop as the buttons do them (Stop asks first).
   void start();
   void stop();
+  // After a run: the failed units updated again, the main board of the unit in `row` (or of every
+  // unit) left in its boot loader served its main image. Each asks first, naming how many units.
+  void retryFailedUnits();
+  void recoverMainBoard(int row);
+  void recoverAllInBootLoader();
+  // The reason of the unit in `row` (of the devices file), whole, in a box of its own.
+  void showReason(int row);
+  // The context menu of the unit in `row` (of the devices file).
+  std::unique_ptr<QMenu> rowMenu(int row);
   bool running() const { return running_; }
 
   // The report file the next run appends to; empty for none. Opening a devices file puts one
@@ -70,11 +81,19 @@ class FleetWindow final : public QWidget {
   QString summaryText() const;
   QPushButton& startButton() const { return *start_button_; }
   QPushButton& stopButton() const { return *stop_button_; }
+  QPushButton& retryButton() const { return *retry_button_; }
+  QPushButton& recoverAllButton() const { return *recover_all_button_; }
+  QTableView& table() const { return *table_; }
 
   // Test seams: who answers whether a running fleet may be stopped; who picks files; the ports
   // and firewall reader the runs use.
   void setStopConfirmation(std::function<bool()> confirm) { confirm_stop_ = std::move(confirm); }
   void setFilePicker(FilePicker picker) { pick_file_ = std::move(picker); }
+  // Who answers the questions asked before a retry or a recover, and shows the reason boxes.
+  void setQuestion(std::function<bool(const QString& caption, const QString& text)> ask) {
+    ask_ = std::move(ask);
+  }
+  void setMessagePresenter(MessagePresenter present) { present_ = std::move(present); }
   void setJobSettings(const FleetJobSettings& settings) { job_settings_ = settings; }
 
  signals:
@@ -85,7 +104,18 @@ class FleetWindow final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Which run: the fleet update of the devices, or the recover of their main boards.
+  enum class RunKind { update, recover };
+
   void createControls();
+  void createTable();
+  void fitColumns();
+  void fitReasonColumn();
+  void showRowMenu(const QPoint& where);
+  int rowAt(const QModelIndex& index) const;
+  // Runs `kind` for the devices of `rows` (every one when empty).
+  void startRun(RunKind kind, const std::vector<std::size_t>& rows);
+  void askAndStart(RunKind kind, const std::vector<std::size_t>& rows);
   void pickDevicesFile();
   void pickImage(bool main);
   void pickReportFile();
@@ -126,16 +156,22 @@ class FleetWindow final : public QWidget {
   QLabel* summary_ = nullptr;
   QPushButton* start_button_ = nullptr;
   QPushButton* stop_button_ = nullptr;
+  QPushButton* retry_button_ = nullptr;
+  QPushButton* recover_all_button_ = nullptr;
   QTimer* redraw_timer_ = nullptr;
 
   std::function<bool()> confirm_stop_;
   FilePicker pick_file_;
+  std::function<bool(const QString&, const QString&)> ask_;
+  MessagePresenter present_ = showMessageBox;
   FleetJobSettings job_settings_;
   // Shared with the run's log sink, so the sink can never outlive it.
   std::shared_ptr<DiagnosticLog> diagnostics_;
 
   // The run under way: what the worker reads, which stays put until it has ended.
   bool running_ = false;
+  bool ran_ = false;                   // whether a run was started since the devices file was read
+  std::vector<std::size_t> run_rows_;  // the rows of the run's devices; empty for every row
   bool close_when_done_ = false;
   QElapsedTimer elapsed_;
   commands::FleetRequest request_;
