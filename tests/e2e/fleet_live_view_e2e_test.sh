@@ -97,14 +97,15 @@ run+="--channel chan.bin --local-ip 192.168.1.1 --jobs $units --boot-timeout 5"
   script --quiet --return --command "$run" /dev/null </dev/null >"$work/resize.raw" \
   2>"$work/resize-script.log") &
 runner=$!
-# The program's terminal, found from its standard output.
+# The program's terminal, found from its standard output and opened through it: the name the
+# kernel gives it may lie outside this root (a chroot whose /dev/pts is the host's).
 wait_for_line "$work/resize.raw" "${long}$units: started" 20 || fail "the units did not start"
 tty=""
 for pid in $(ip netns pids "$FLEET_HOST_NS"); do
-  [[ $(cat "/proc/$pid/comm" 2>/dev/null) == vexa-update-cli ]] &&
-    tty=$(readlink "/proc/$pid/fd/1")
+  [[ $(cat "/proc/$pid/comm" 2>/dev/null) == vexa-update-cli ]] && tty=/proc/$pid/fd/1
 done
-[[ $tty == /dev/pts/* ]] || fail "no pseudo-terminal found for the run ($tty)"
+[[ -n $tty && $(readlink "$tty") == */pts/* ]] ||
+  fail "no pseudo-terminal found for the run (${tty:-none}: $(readlink "$tty" 2>/dev/null))"
 # quiet: waits until the capture has not grown for half a second (at most 10 s). The units then
 # wait for a reply that will not come, or in the pause after a board, and nothing is drawn: a
 # resize made now falls between two redraws, at a place of the capture the replay can tell.

@@ -1,8 +1,9 @@
 // The system menu's Recover Main Board against the simulated boot loader on loopback: the
 // question names the MAC and the image, a confirmed recovery of a board left in its boot loader
 // moves the MAIN row alone, opens no command link and leaves the board's application running, a
-// declined one sends nothing, and closing the window while it waits asks first and stops it. Each
-// test has a block of its own (see test_network.h).
+// declined one sends nothing, and closing the window while it waits (its seconds left told) asks
+// first and stops it; Connect offers to recover a board it finds in its boot loader. Each test has
+// a block of its own (see test_network.h).
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -229,6 +230,11 @@ class RecoverTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(rig.label(vexa::main_board), QStringLiteral("Updating..."),
                               generous_ms);
     QVERIFY(rig.dialog.commandRunning());
+    // The message pane tells whose boot loader the wait is for, and the seconds it has left.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.dialog.statusBar().paneText(0).startsWith(
+                                 "Waiting for the boot loader of 02-00-00-00-01-00: "),
+                             generous_ms);
+    QVERIFY(rig.dialog.statusBar().paneText(0).endsWith(" s left"));
     rig.dialog.close();
     QCOMPARE(stop_questions, 1);
     QVERIFY(rig.dialog.stopRequested());
