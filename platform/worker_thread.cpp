@@ -15,11 +15,12 @@ WorkerThread::~WorkerThread() {
   thread_.join();
 }
 
-bool WorkerThread::post(std::function<void()> job) {
+bool WorkerThread::post(std::function<void()> job, std::function<void()> done) {
   {
     const std::lock_guard lock(mutex_);
     if (running_ || quit_) return false;
     job_ = std::move(job);
+    done_ = std::move(done);
     running_ = true;
   }
   wake_.notify_one();
@@ -37,10 +38,15 @@ void WorkerThread::loop() {
     wake_.wait(lock, [this] { return quit_ || job_; });
     if (!job_) return;
     std::function<void()> job = std::exchange(job_, nullptr);
+    std::function<void()> done = std::exchange(done_, nullptr);
     lock.unlock();
     job();
     lock.lock();
     running_ = false;
+    if (!done) continue;
+    lock.unlock();
+    done();
+    lock.lock();
   }
 }
 

@@ -20,9 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include "app/fleet_feed.h"
 #include "app/fleet_follow_up.h"
@@ -39,9 +37,6 @@ namespace {
 
 // The window looks at what the run's threads gathered this often: ten redraws a second at most.
 constexpr int redraw_ms = 100;
-
-// How long a new run waits at most for the worker to let go of the run that just ended.
-constexpr int worker_wait_ms = 500;
 
 bool askYesNo(QWidget* owner, const QString& caption, const QString& text) {
   return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No,
@@ -381,10 +376,6 @@ void FleetWindow::start() {
 
 void FleetWindow::startRun(RunKind kind, const std::vector<std::size_t>& rows) {
   if (running_ || !plan_error_.isEmpty() || devices_.empty()) return;
-  // The last run's job tells its end just before it returns: a run started at once (a retry
-  // right after the run) gives it that moment, so the worker takes the new job.
-  for (int waited_ms = 0; waited_ms < worker_wait_ms && worker_.busy(); ++waited_ms)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   QStringList lines = notes_;
   const std::optional<Ipv4Address> local =
       Ipv4Address::parse(toUtf8(local_edit_->text().trimmed()));
@@ -426,14 +417,17 @@ void FleetWindow::startRun(RunKind kind, const std::vector<std::size_t>& rows) {
   ran_ = true;
   stop_.clear();
   elapsed_.start();
-  auto job = [this, kind, settings = job_settings_] {
-    auto result = std::make_shared<FleetJobResult>(
-        kind == RunKind::recover ? run_recover_job(request_, settings, *feed_, stop_)
-                                 : run_fleet_job(request_, settings, *feed_, stop_));
+  auto result = std::make_shared<FleetJobResult>();
+  auto job = [this, kind, result, settings = job_settings_] {
+    *result = kind == RunKind::recover ? run_recover_job(request_, settings, *feed_, stop_)
+                                       : run_fleet_job(request_, settings, *feed_, stop_);
+  };
+  // Told once the worker is free again, so a run started from its end (a retry) is taken.
+  auto finished = [this, result] {
     QMetaObject::invokeMethod(
         &context_, [this, result] { onJobFinished(*result); }, Qt::QueuedConnection);
   };
-  if (!worker_.post(std::move(job))) return;
+  if (!worker_.post(std::move(job), std::move(finished))) return;
   setRunning(true);
   redraw_timer_->start();
   showSummary(nullptr);

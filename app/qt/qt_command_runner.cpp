@@ -1,25 +1,8 @@
 #include "app/qt/qt_command_runner.h"
 
 #include <QMetaObject>
-#include <QTimer>
 
 namespace vexa::gui {
-
-namespace {
-
-// Sends the "command returned" notice even when the command ends by an exception.
-class ReturnNotice {
- public:
-  explicit ReturnNotice(std::function<void()> notify) : notify_(std::move(notify)) {}
-  ~ReturnNotice() { notify_(); }
-  ReturnNotice(const ReturnNotice&) = delete;
-  ReturnNotice& operator=(const ReturnNotice&) = delete;
-
- private:
-  std::function<void()> notify_;
-};
-
-}  // namespace
 
 QtCommandRunner::QtCommandRunner(QWidget& window, std::function<void()> on_escape,
                                  std::function<void(QPoint global)> on_menu,
@@ -34,26 +17,19 @@ QtCommandRunner::~QtCommandRunner() = default;
 bool QtCommandRunner::start(Command command) {
   if (running_) return false;
   stop_.clear();
-  auto job = [this, command = std::move(command)] {
-    const ReturnNotice notice([this] {
-      QMetaObject::invokeMethod(
-          &context_, [this] { onCommandReturned(); }, Qt::QueuedConnection);
-    });
-    command(stop_);
+  auto job = [this, command = std::move(command)] { command(stop_); };
+  // Told once the worker is free again, so a command started from on_finished is taken.
+  auto returned = [this] {
+    QMetaObject::invokeMethod(
+        &context_, [this] { onCommandReturned(); }, Qt::QueuedConnection);
   };
-  if (!worker_.post(std::move(job))) return false;
+  if (!worker_.post(std::move(job), std::move(returned))) return false;
   running_ = true;
   blocker_ = std::make_unique<InputBlocker>(window_, on_escape_, on_menu_);
   return true;
 }
 
 void QtCommandRunner::onCommandReturned() {
-  // The worker counts as busy until its loop has wrapped up the job; a command started before
-  // that would be refused, so the window stays blocked for that moment longer.
-  if (worker_.busy()) {
-    QTimer::singleShot(1, &context_, [this] { onCommandReturned(); });
-    return;
-  }
   running_ = false;
   blocker_.reset();
   if (on_finished_) on_finished_();
