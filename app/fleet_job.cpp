@@ -6,10 +6,16 @@ namespace vexa {
 
 namespace {
 
-// The pre-flight's warnings kept, and its refusal as the command line prints it; the boot
-// sockets when it passed.
-std::optional<netboot::BootSockets> take_preflight(commands::Preflight& preflight,
-                                                   FleetJobResult& result) {
+// The fleet's pre-flight, its warnings kept and its refusal as the command line prints it; the
+// pre-flight (its boot sockets, the rules it could not judge) when it passed.
+std::optional<commands::Preflight> passed_preflight(const commands::FleetRequest& request,
+                                                    const FleetJobSettings& settings,
+                                                    FleetJobResult& result) {
+  commands::PreflightRequest check;
+  check.ports = settings.boot_ports;
+  check.link_port = settings.fleet.link_port;
+  check.read_firewall = settings.read_firewall;
+  commands::Preflight preflight = commands::run_fleet_preflight(request, check);
   for (const commands::Check& found : preflight.checks) {
     if (found.verdict == commands::Verdict::warn)
       result.warnings.push_back(commands::check_text(found));
@@ -19,15 +25,7 @@ std::optional<netboot::BootSockets> take_preflight(commands::Preflight& prefligh
                      "\nfleet: stopped before any device was touched";
     return std::nullopt;
   }
-  return std::move(preflight.boot_sockets);
-}
-
-commands::PreflightRequest preflight_request(const FleetJobSettings& settings) {
-  commands::PreflightRequest check;
-  check.ports = settings.boot_ports;
-  check.link_port = settings.fleet.link_port;
-  check.read_firewall = settings.read_firewall;
-  return check;
+  return preflight;
 }
 
 }  // namespace
@@ -36,13 +34,12 @@ FleetJobResult run_fleet_job(const commands::FleetRequest& request,
                              const FleetJobSettings& settings, commands::FleetObserver& observer,
                              const StopRequest& stop) {
   FleetJobResult result;
-  commands::Preflight preflight =
-      commands::run_fleet_preflight(request, preflight_request(settings));
-  std::optional<netboot::BootSockets> sockets = take_preflight(preflight, result);
-  if (!sockets) return result;
+  std::optional<commands::Preflight> preflight = passed_preflight(request, settings, result);
+  if (!preflight) return result;
   commands::FleetSettings fleet = settings.fleet;
-  fleet.unjudged_bootp_rules = std::move(preflight.unjudged_bootp_rules);
-  result.summary = commands::run_fleet(request, std::move(*sockets), observer, fleet, &stop);
+  fleet.unjudged_bootp_rules = std::move(preflight->unjudged_bootp_rules);
+  result.summary =
+      commands::run_fleet(request, std::move(*preflight->boot_sockets), observer, fleet, &stop);
   return result;
 }
 
@@ -51,10 +48,8 @@ FleetJobResult run_recover_job(const commands::FleetRequest& request,
                                const StopRequest& stop) {
   FleetJobResult result;
   // Only the main boards are served: the channel images are neither read nor checked.
-  commands::Preflight preflight =
-      commands::run_fleet_preflight(request, preflight_request(settings));
-  std::optional<netboot::BootSockets> sockets = take_preflight(preflight, result);
-  if (!sockets) return result;
+  std::optional<commands::Preflight> preflight = passed_preflight(request, settings, result);
+  if (!preflight) return result;
   commands::RecoverFleetRequest recover;
   recover.devices = request.devices;
   recover.local = request.local;
@@ -63,8 +58,8 @@ FleetJobResult run_recover_job(const commands::FleetRequest& request,
   commands::RecoverFleetSettings served;
   served.boot_silence_limit = settings.fleet.boot_silence_limit;
   served.trigger_port = settings.fleet.trigger_port;
-  result.summary =
-      commands::run_recover_fleet(recover, std::move(*sockets), observer, served, &stop);
+  result.summary = commands::run_recover_fleet(recover, std::move(*preflight->boot_sockets),
+                                               observer, served, &stop);
   return result;
 }
 

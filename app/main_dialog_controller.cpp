@@ -9,6 +9,7 @@
 #include "commands/mac_check.h"
 #include "commands/main_board_step.h"
 #include "commands/no_device_reason.h"
+#include "commands/recover_hint.h"
 #include "commands/run_reason.h"
 #include "commands/update_device.h"
 #include "platform/mac_address.h"
@@ -159,10 +160,8 @@ void MainDialogController::offer_recovery() {
   if (!heard || runner_.running() || closing_) return;
   if (!questions_.confirm_recover(recovery_offer_question(*heard, image_paths_.main))) return;
   // Served at the address it asked from, when its request tells one.
-  const Ipv4Address device = heard->from.address == Ipv4Address::any()
-                                 ? field_address(control::device_ip_field)
-                                 : heard->from.address;
-  start_recover(heard->mac, device);
+  start_recover(heard->mac,
+                commands::asking_address(*heard, field_address(control::device_ip_field)));
 }
 
 // Needs no connection and leaves the command link alone, so an open link stays usable.

@@ -52,7 +52,7 @@ int listen(CommandOutput& output, const RecoverOptions& recover) {
     const std::string detail = mac + " (" + loader.server_name + ") from " +
                                to_string(loader.from) + ": its main board waits for an image";
     const std::string fix = commands::recover_command(
-        {loader.mac, image, commands::asking_address(loader, recover.device), recover.local});
+        commands::for_boot_loader(loader, {loader.mac, image, recover.device, recover.local}));
     output.sink().check({"boot loader", "warn", detail, fix});
   };
   const commands::ListenReport report =
