@@ -1,54 +1,17 @@
 #include "app/diagnostic_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
+#include "app/diagnostic_log_file.h"
 #include "platform/log_sink.h"
 #include "version/version.h"
 
 namespace vexa {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-constexpr char program_folder[] = "vexa-update";
-constexpr char file_name[] = "vexa-update.log";
-
-fs::path absoluteFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return {};
-  fs::path path(value);
-  // A relative path would depend on the folder the program happens to be started in.
-  return path.is_absolute() ? path : fs::path();
-}
-
-// Makes every missing folder of `folder`, private to the user as the XDG rules ask.
-bool makeFolders(const fs::path& folder) {
-  fs::path partial;
-  for (const fs::path& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  std::error_code error;
-  return fs::is_directory(folder, error);
-}
-
-}  // namespace
-
 fs::path DiagnosticSettings::defaultFile() {
-  fs::path state = absoluteFromEnvironment("XDG_STATE_HOME");
-  if (state.empty()) {
-    const fs::path home = absoluteFromEnvironment("HOME");
-    if (home.empty()) return {};
-    state = home / ".local" / "state";
-  }
-  return state / program_folder / file_name;
+  return diagnostic_file::default_file();
 }
 
 DiagnosticLog::DiagnosticLog(DiagnosticSettings settings) : settings_(std::move(settings)) {}
@@ -65,22 +28,17 @@ std::FILE* DiagnosticLog::stream() {
   if (open_tried_) return stream_;
   open_tried_ = true;
   const fs::path& file = settings_.file;
-  if (file.empty() || !makeFolders(file.parent_path())) return nullptr;
+  if (file.empty()) return nullptr;
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
   if (!error && size >= rotate_size) {
     fs::rename(file, fs::path(file).concat(".1"), error);
   }
-  const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (descriptor < 0) return nullptr;
-  stream_ = ::fdopen(descriptor, "a");
-  if (stream_ == nullptr) {
-    ::close(descriptor);
-    return nullptr;
-  }
+  stream_ = diagnostic_file::open_for_append(file);
+  if (stream_ == nullptr) return nullptr;
   // Several sessions share the file: each starts with a line of its own.
   std::fprintf(stream_, "%s vexa-update %s started, process %ld\n", log_timestamp().c_str(),
-               version::number, static_cast<long>(::getpid()));
+               version::number, diagnostic_file::process_id());
   return stream_;
 }
 

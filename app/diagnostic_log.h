@@ -24,9 +24,10 @@ struct DiagnosticSettings {
   std::filesystem::path file;   // no file when empty
   bool echo_to_stdout = false;  // also write the lines, as they come, to standard output
 
-  // The log file under the XDG state folder: $XDG_STATE_HOME/vexa-update/vexa-update.log, or
-  // ~/.local/state/vexa-update/vexa-update.log when XDG_STATE_HOME is unset, empty or not an
-  // absolute path (as the XDG Base Directory rules say). Empty when neither gives a folder.
+  // On Linux the log file under the XDG state folder: $XDG_STATE_HOME/vexa-update/vexa-update.log,
+  // or ~/.local/state/vexa-update/vexa-update.log when XDG_STATE_HOME is unset, empty or not an
+  // absolute path (as the XDG Base Directory rules say). On Windows
+  // %LOCALAPPDATA%\vexa-update\vexa-update.log. Empty when neither gives a folder.
   static std::filesystem::path defaultFile();
 };
 

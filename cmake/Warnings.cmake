@@ -8,9 +8,10 @@
 option(VEXA_WERROR "Treat the compiler's warnings as errors" OFF)
 
 function(vexa_warnings target)
+  # C++ only: a target may also hold a Windows resource script, which windres compiles.
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor
-    -Wconversion -Wsign-conversion)
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast
+    -Wnon-virtual-dtor -Wconversion -Wsign-conversion>)
   if(VEXA_WERROR)
     set_property(TARGET ${target} PROPERTY COMPILE_WARNING_AS_ERROR ON)
   endif()

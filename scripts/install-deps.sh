@@ -43,8 +43,10 @@ packages=(
   libcap2-bin lintian appstream man-db x11-utils
   # The Windows build: the mingw-w64 cross compiler (the posix thread model, which std::thread
   # needs), GoogleTest's sources to build it for Windows, Wine to run the Windows programs and
-  # tests, and zip for the Windows release.
-  g++-mingw-w64-x86-64-posix googletest wine wine64 zip
+  # tests, and zip for the Windows release; icotool (icoutils), which packs the Windows dialog's
+  # icon from the PNGs made of its SVG, and netpbm, which turns the Windows dialog's screenshot
+  # into a PNG.
+  g++-mingw-w64-x86-64-posix googletest wine wine64 zip icoutils netpbm
   # The desktop fonts the dialog's layout test lays the dialog out in (DejaVu Sans, Noto Sans,
   # Cantarell, Liberation Sans): the user-interface fonts technicians' desktops use.
   fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-liberation2
