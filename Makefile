@@ -82,8 +82,9 @@ fuzz-smoke: build-fuzz
 fuzz: build-fuzz
 	bash tests/fuzz/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The Windows programs and test programs, cross-compiled by mingw-w64 (without the dialog):
-# static .exe files that need no DLL beside them but Windows' own. -O2, since GCC 12's -O3 warns
+# The Windows programs (the command line, the simulator and the dialog vexa-update.exe, a native
+# window) and test programs, cross-compiled by mingw-w64: static .exe files that need no DLL
+# beside them but Windows' own. -O2, since GCC 12's -O3 warns
 # falsely (-Wrestrict) inside std::string.
 windows: deps
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -91,12 +92,12 @@ windows: deps
 	  -DVEXA_BUILD_GUI=OFF -DVEXA_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-# The Windows build's unit and loopback tests under Wine, then the Windows command line
-# programming the Linux simulator across two network namespaces.
+# The Windows build's unit and loopback tests under Wine, then the Windows command line and the
+# Windows dialog programming the Linux simulator across two network namespaces.
 test-windows: windows build
 	bash tests/windows/run-wine-tests.sh $(WINDOWS_BUILD) $(BUILD)/bin
 
-# The Windows release: the two programs and a README for Windows users, zipped into dist/.
+# The Windows release: the three programs and a README for Windows users, zipped into dist/.
 windows-dist: windows
 	bash packaging/windows/make-zip.sh $(WINDOWS_BUILD)/bin dist
 

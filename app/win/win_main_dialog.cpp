@@ -10,6 +10,7 @@
 
 #include "app/control_ids.h"
 #include "app/win/about_box.h"
+#include "app/win/control_fit.h"
 #include "app/win/resource_ids.h"
 #include "app/win/win_text.h"
 #include "display/dialog_texts.h"
@@ -135,6 +136,7 @@ void MainDialog::on_init(HWND window) {
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   create_status_bar();
   SetDlgItemTextW(window_, control::mac_field, wide(texts::default_mac).c_str());
+  fit_controls(window_, control::mac_field);
   queue_ = std::make_unique<UiCallQueue>(
       [window] { PostMessageW(window, run_pending_message, 0, 0); });
   display_ = std::make_unique<WinDisplay>(window_, status_bar_, *queue_);

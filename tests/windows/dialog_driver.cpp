@@ -15,6 +15,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,7 +117,10 @@ class Dialog {
                   std::chrono::milliseconds limit) const {
     HWND shown = box(box_caption, limit);
     check(shown != nullptr, "a box \"" + narrow(box_caption) + "\" shows");
-    if (shown == nullptr) return false;
+    if (shown == nullptr) {
+      std::printf("boxes shown instead:\n%s", narrow(describe_boxes(process_.dwProcessId, window_)).c_str());
+      return false;
+    }
     const std::wstring said = box_text(shown);
     check(said.compare(0, text.size(), text) == 0,
           "the box says \"" + narrow(said) + "\" (expected \"" + narrow(text) + "\" first)");
@@ -237,16 +242,47 @@ void check_layout(const Dialog& dialog) {
           name + (entry.enabled ? " is enabled" : " is disabled"));
     check(((bits & WS_TABSTOP) != 0) == entry.tab_stop,
           name + (entry.tab_stop ? " is a tab stop" : " is no tab stop"));
-    const RECT expected = units.map(entry);
+    RECT expected = units.map(entry);
     RECT place{};
     GetWindowRect(control, &place);
     MapWindowPoints(nullptr, dialog.window(), reinterpret_cast<POINT*>(&place), 2);
+    // A label, and the MAC field, may have grown to fit their text: away from their aligned edge.
+    if (entry.kind == ControlKind::label_left || entry.id == control::mac_field)
+      expected.right = std::max(expected.right, place.right);
+    if (entry.kind == ControlKind::label_right)
+      expected.left = std::min(expected.left, place.left);
     check(EqualRect(&place, &expected) != 0,
           name + " lies at " + std::to_string(place.left) + "," + std::to_string(place.top) +
               " size " + std::to_string(place.right - place.left) + "x" +
               std::to_string(place.bottom - place.top) + " (dialog units mapped: " +
               std::to_string(expected.left) + "," + std::to_string(expected.top) + ")");
   }
+}
+
+// No control covers another, the group boxes around them aside: a label that grew stopped at
+// its neighbour.
+void check_no_overlap(const Dialog& dialog) {
+  std::vector<std::pair<HWND, RECT>> placed;
+  for (HWND control : children(dialog.window())) {
+    const auto bits = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
+    if (class_name(control) == L"Button" && (bits & BS_TYPEMASK) == BS_GROUPBOX) continue;
+    if (GetDlgCtrlID(control) == 59393) continue;  // the status bar lies over the client area
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    placed.emplace_back(control, rect);
+  }
+  int overlaps = 0;
+  for (std::size_t a = 0; a < placed.size(); ++a) {
+    for (std::size_t b = a + 1; b < placed.size(); ++b) {
+      RECT common{};
+      if (IntersectRect(&common, &placed[a].second, &placed[b].second)) {
+        ++overlaps;
+        std::printf("overlap: \"%s\" and \"%s\"\n", narrow(text_of(placed[a].first)).c_str(),
+                    narrow(text_of(placed[b].first)).c_str());
+      }
+    }
+  }
+  check(overlaps == 0, "no control covers another");
 }
 
 void check_opened_state(const Dialog& dialog) {
@@ -319,6 +355,7 @@ int controls(const std::wstring& program) {
   Dialog dialog(program);
   if (!dialog.open()) return 1;
   check_layout(dialog);
+  check_no_overlap(dialog);
   check_opened_state(dialog);
   check_about_box(dialog);
   // Recover, from the system menu, asks first; No leaves everything as it was.
@@ -331,9 +368,13 @@ int controls(const std::wstring& program) {
 // ---- runs against the simulator -------------------------------------------------------------
 
 constexpr auto connect_limit = 30s;
+// The simulated device's MAC, as the operator types it.
+constexpr wchar_t device_mac[] = L"12-34-56-78-9A-BC";
 constexpr auto run_limit = 300s;
 
 bool connect(const Dialog& dialog) {
+  SendMessageW(dialog.control(control::mac_field), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>(device_mac));
   click(dialog.control(control::connect_button));
   if (!dialog.answer_box(L"Device Status", L"Device Found", IDOK, connect_limit)) return false;
   check(wait_until([&] { return IsWindowEnabled(dialog.control(control::program_button)) != 0; }, 10s),
@@ -446,10 +487,16 @@ int close_during_run(const std::wstring& program) {
   return failures == 0 ? 0 : 1;
 }
 
+// Whether the control has the focus; an address field's focus is in one of its four octets.
+bool focus_in(const Dialog& dialog, int id) {
+  HWND focus = focus_of(dialog.window());
+  return focus != nullptr && (focus == dialog.control(id) || GetParent(focus) == dialog.control(id));
+}
+
 // Keys go where the focus is; each step waits until the focus has moved on.
 bool press_and_follow(const Dialog& dialog, UINT key, int focus_id, const std::string& what) {
   press_key(focus_of(dialog.window()), key);
-  const bool moved = wait_until([&] { return focus_of(dialog.window()) == dialog.control(focus_id); }, 10s);
+  const bool moved = wait_until([&] { return focus_in(dialog, focus_id); }, 10s);
   check(moved, what);
   return moved;
 }
@@ -458,12 +505,12 @@ int keyboard(const std::wstring& program) {
   Dialog dialog(program);
   if (!dialog.open()) return 1;
   check(focus_of(dialog.window()) == dialog.control(control::mac_field), "the MAC field has the focus");
+  // Its text is selected, so typing replaces it.
+  type_text(dialog.control(control::mac_field), device_mac);
+  check(wait_until([&] { return text_of(dialog.control(control::mac_field)) == device_mac; }, 10s),
+        "the MAC typed replaces the default");
   press_and_follow(dialog, VK_TAB, control::local_ip_field, "Tab: Local IP Address");
-  // The address field's focus is in one of its four octet fields.
-  const auto in_field = [&](int id) { return GetParent(focus_of(dialog.window())) == dialog.control(id); };
-  check(wait_until([&] { return in_field(control::local_ip_field); }, 5s), "the focus is in Local IP Address");
-  press_key(focus_of(dialog.window()), VK_TAB);
-  check(wait_until([&] { return in_field(control::device_ip_field); }, 10s), "Tab: Device IP Address");
+  press_and_follow(dialog, VK_TAB, control::device_ip_field, "Tab: Device IP Address");
   press_and_follow(dialog, VK_TAB, control::connect_button, "Tab: Connect Device");
   press_key(focus_of(dialog.window()), VK_SPACE);
   HWND found = dialog.box(L"Device Status", connect_limit);
@@ -471,7 +518,7 @@ int keyboard(const std::wstring& program) {
   if (found == nullptr) return 1;
   press_key(focus_of(found), VK_RETURN);
   check(wait_until([&] { return !IsWindow(found); }, 10s), "Enter closes the box");
-  check(wait_until([&] { return focus_of(dialog.window()) == dialog.control(control::connect_button); }, 10s),
+  check(wait_until([&] { return focus_in(dialog, control::connect_button); }, 10s),
         "the focus is back on the Connect button");
   press_and_follow(dialog, VK_TAB, control::browse_main, "Tab: Browse for MAIN FW");
   press_and_follow(dialog, VK_TAB, control::program_button, "Tab: Program");

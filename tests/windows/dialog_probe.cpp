@@ -92,6 +92,32 @@ void press_key(HWND focus, UINT key) {
   PostMessageW(focus, WM_KEYUP, key, down | static_cast<LPARAM>(0xC0000000u));
 }
 
+void type_text(HWND focus, const std::wstring& text) {
+  for (const wchar_t character : text)
+    PostMessageW(focus, WM_CHAR, character, 1);
+}
+
+std::wstring describe_boxes(DWORD process, HWND except) {
+  struct Search {
+    DWORD process;
+    HWND except;
+    std::wstring found;
+  } search{process, except, {}};
+  EnumWindows(
+      [](HWND window, LPARAM l) -> BOOL {
+        auto* wanted = reinterpret_cast<Search*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == wanted->process && window != wanted->except && IsWindowVisible(window) &&
+            class_name(window) == L"#32770") {
+          wanted->found += text_of(window) + L": " + box_text(window) + L"\n";
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 RemoteBuffer::RemoteBuffer(HANDLE process, std::size_t size)
     : process_(process),
       size_(size),

@@ -36,6 +36,11 @@ void click(HWND button);
 // A key pressed and let go, posted to the window that has the keyboard focus, as the system
 // posts a key typed there; the window's message loop takes it as the dialog's keys.
 void press_key(HWND focus, UINT key);
+// Characters typed into the window that has the focus.
+void type_text(HWND focus, const std::wstring& text);
+// Every box (class #32770) of process `process` but `except`, as "caption: text" lines: what the
+// program showed instead of what a test waited for.
+std::wstring describe_boxes(DWORD process, HWND except);
 
 // A buffer in the dialog's process, for a message that fills one.
 class RemoteBuffer {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine: its unit and loopback test programs through CTest (Wine
-# is the build's CMAKE_CROSSCOMPILING_EMULATOR), then vexa-update-cli.exe updating the Linux
-# vexa-sim across two network namespaces.
+# is the build's CMAKE_CROSSCOMPILING_EMULATOR), then vexa-update-cli.exe and the dialog
+# vexa-update.exe updating the Linux vexa-sim across two network namespaces.
 # Usage: run-wine-tests.sh WINDOWS_BUILD_DIR LINUX_BIN_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -38,9 +38,13 @@ echo "Windows unit and loopback tests under Wine: $((SECONDS - start)) s"
 wine_stop "$prefix"
 trap - EXIT
 
-start=$SECONDS
-status=0
-bash "$here/windows_cli_e2e_test.sh" "$build/bin" "$linux_bin" "$prefix" || status=$?
-echo "Windows command line against the Linux simulator: $((SECONDS - start)) s"
-# 77: no namespaces here (not root); said by the test itself.
-[[ $status -eq 0 || $status -eq 77 ]]
+# The Windows programs against the Linux simulator: the command line, then the dialog. 77: no
+# namespaces here (not root), or no Xvfb; said by the test itself.
+run_e2e() {
+  local name=$1 script=$2 start=$SECONDS status=0
+  bash "$here/$script" "$build/bin" "$linux_bin" "$prefix" || status=$?
+  echo "$name against the Linux simulator: $((SECONDS - start)) s"
+  [[ $status -eq 0 || $status -eq 77 ]]
+}
+run_e2e "Windows command line" windows_cli_e2e_test.sh
+run_e2e "Windows dialog" dialog_e2e_test.sh
