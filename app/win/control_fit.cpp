@@ -44,7 +44,8 @@ std::vector<Placed> placed_children(HWND dialog) {
     RECT rect{};
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-    const bool group = class_of(child) == L"Button" && (style_of(child) & BS_TYPEMASK) == BS_GROUPBOX;
+    const bool group =
+        class_of(child) == L"Button" && (style_of(child) & BS_TYPEMASK) == BS_GROUPBOX;
     found.push_back({child, rect, group});
   }
   return found;

@@ -137,8 +137,8 @@ void MainDialog::on_init(HWND window) {
   create_status_bar();
   SetDlgItemTextW(window_, control::mac_field, wide(texts::default_mac).c_str());
   fit_controls(window_, control::mac_field);
-  queue_ = std::make_unique<UiCallQueue>(
-      [window] { PostMessageW(window, run_pending_message, 0, 0); });
+  queue_ =
+      std::make_unique<UiCallQueue>([window] { PostMessageW(window, run_pending_message, 0, 0); });
   display_ = std::make_unique<WinDisplay>(window_, status_bar_, *queue_);
   display_->set_control_text(control::device_ip_field, texts::default_device_ip);
   display_->set_control_text(control::local_ip_field, texts::default_local_ip);
@@ -160,9 +160,9 @@ void MainDialog::on_init(HWND window) {
 // Along the bottom edge, over the dialog's own client area (no control moves): the message pane
 // 100 pixels narrower than the dialog, the time pane the rest.
 void MainDialog::create_status_bar() {
-  status_bar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
-                                window_, reinterpret_cast<HMENU>(status_bar_id), instance_,
-                                nullptr);
+  status_bar_ =
+      CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_,
+                      reinterpret_cast<HMENU>(status_bar_id), instance_, nullptr);
   if (status_bar_ == nullptr) return;
   RECT client{};
   GetClientRect(window_, &client);
@@ -286,8 +286,7 @@ void MainDialog::running_changed() {
 
 bool MainDialog::take_message(MSG& message) {
   if (window_ == nullptr) return false;
-  if (runner_ && runner_->running() && belongs_to(window_, message.hwnd) &&
-      hold_input(message)) {
+  if (runner_ && runner_->running() && belongs_to(window_, message.hwnd) && hold_input(message)) {
     return true;
   }
   return IsDialogMessageW(window_, &message) != 0;
@@ -339,9 +338,9 @@ void MainDialog::open_running_menu(POINT screen) {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
   AppendMenuW(menu, MF_STRING, stop_item, wide(texts::stop_menu_item).c_str());
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screen.x, screen.y, 0, window_,
-      nullptr));
+  const UINT chosen =
+      static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                       screen.x, screen.y, 0, window_, nullptr));
   DestroyMenu(menu);
   if (chosen == stop_item) controller_->stop_clicked();
 }

@@ -19,7 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Runs what the worker queued, on this (the user-interface) thread, until `done` or 10 s.
-void pump_ui_queue(UiCallQueue& queue, const std::atomic<int>& wakes, const std::function<bool()>& done) {
+void pump_ui_queue(UiCallQueue& queue, const std::atomic<int>& wakes,
+                   const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (!done() && std::chrono::steady_clock::now() < end) {
     if (wakes.load() > 0) queue.run_pending();
@@ -34,13 +35,18 @@ TEST(UiCallQueue, RunsPostsAndCallsOfAWorkerInTheirOrderOnTheUserInterfaceThread
   std::string order;
   bool all_on_ui = true;
   std::future<int> answer = std::async(std::launch::async, [&] {
-    queue.post([&] { order += "a"; all_on_ui = all_on_ui && std::this_thread::get_id() == ui; });
-    queue.post([&] { order += "b"; });
-    return queue.call<int>([&] {
-      order += "c";
+    queue.post([&] {
+      order += "a";
       all_on_ui = all_on_ui && std::this_thread::get_id() == ui;
-      return 42;
-    }, -1);
+    });
+    queue.post([&] { order += "b"; });
+    return queue.call<int>(
+        [&] {
+          order += "c";
+          all_on_ui = all_on_ui && std::this_thread::get_id() == ui;
+          return 42;
+        },
+        -1);
   });
   pump_ui_queue(queue, wakes, [&] { return answer.wait_for(0s) == std::future_status::ready; });
   ASSERT_EQ(answer.wait_for(0s), std::future_status::ready);
@@ -63,9 +69,8 @@ TEST(UiCallQueue, OnTheUserInterfaceThreadActsAtOnce) {
 TEST(UiCallQueue, DetachFreesAWaitingCallWithItsFallbackAndDropsWhatComesLater) {
   std::atomic<int> wakes{0};
   UiCallQueue queue([&] { ++wakes; });
-  std::future<int> waiting = std::async(std::launch::async, [&] {
-    return queue.call<int>([] { return 1; }, -1);
-  });
+  std::future<int> waiting =
+      std::async(std::launch::async, [&] { return queue.call<int>([] { return 1; }, -1); });
   // The call is queued (its wake came) but never run: the window went away.
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (wakes.load() == 0 && std::chrono::steady_clock::now() < end)

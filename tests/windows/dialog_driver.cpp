@@ -6,6 +6,9 @@
 //   program LABEL1,...,LABEL5    Connect, then Program: the five labels and the closing box
 //   close-during-run             closing while Program runs asks, and Yes stops and closes
 //   keyboard                     Connect and Program from the keyboard alone
+//   browse SMALL MISSING MAIN    Browse for the main image: a short file, a missing one, then
+//                                MAIN (any name), which Program then serves
+//   recover-offer                Connect finds the main board's boot loader, recovers it on Yes
 //   screenshot FILE.bmp          a full update, then the window as a bitmap
 // The dialog runs in this program's working directory, so its start-up scan finds the images
 // lying there. Prints what it checked; exits 0 when all held.
@@ -44,7 +47,8 @@ std::wstring wide(std::string_view text) {
 
 std::string narrow(const std::wstring& text) {
   const int size = static_cast<int>(text.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
   return bytes;
@@ -57,8 +61,8 @@ void check(bool held, const std::string& what) {
 }
 
 void check_text(const std::wstring& shown, const std::wstring& expected, const std::string& what) {
-  check(shown == expected, what + " reads \"" + narrow(shown) + "\" (expected \"" +
-                               narrow(expected) + "\")");
+  check(shown == expected,
+        what + " reads \"" + narrow(shown) + "\" (expected \"" + narrow(expected) + "\")");
 }
 
 // The dialog's process and window.
@@ -68,8 +72,8 @@ class Dialog {
     STARTUPINFOW start{};
     start.cb = sizeof(start);
     std::wstring line = L"\"" + program + L"\"";
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &start, &process_)) {
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &start, &process_)) {
       check(false, "vexa-update.exe starts (error " + std::to_string(GetLastError()) + ")");
       return;
     }
@@ -97,7 +101,9 @@ class Dialog {
   HWND window() const { return window_; }
   HANDLE process() const { return process_.hProcess; }
   HWND control(int id) const { return GetDlgItem(window_, id); }
-  std::wstring label(unsigned board) const { return text_of(control(board_rows[board].status_label)); }
+  std::wstring label(unsigned board) const {
+    return text_of(control(board_rows[board].status_label));
+  }
 
   // The box with this caption that the dialog shows within `limit`, or none.
   HWND box(const std::wstring& box_caption, std::chrono::milliseconds limit) const {
@@ -118,7 +124,8 @@ class Dialog {
     HWND shown = box(box_caption, limit);
     check(shown != nullptr, "a box \"" + narrow(box_caption) + "\" shows");
     if (shown == nullptr) {
-      std::printf("boxes shown instead:\n%s", narrow(describe_boxes(process_.dwProcessId, window_)).c_str());
+      std::printf("boxes shown instead:\n%s",
+                  narrow(describe_boxes(process_.dwProcessId, window_)).c_str());
       return false;
     }
     const std::wstring said = box_text(shown);
@@ -216,15 +223,14 @@ void check_layout(const Dialog& dialog) {
   check(units.character_width > 0 && units.character_height > 0,
         "the client area is the template's 385 x 224 dialog units");
   check(shown.size() == table.size() + 1, "the dialog holds the table's " +
-                                             std::to_string(table.size()) +
-                                             " controls and the status bar");
+                                              std::to_string(table.size()) +
+                                              " controls and the status bar");
   for (std::size_t index = 0; index < table.size() && index < shown.size(); ++index) {
     const ControlTemplate& entry = table[index];
     HWND control = shown[index];
-    const std::string name = "control " + std::to_string(index) + " (" +
-                             (entry.id == no_control_id ? std::string(entry.text)
-                                                        : std::to_string(entry.id)) +
-                             ")";
+    const std::string name =
+        "control " + std::to_string(index) + " (" +
+        (entry.id == no_control_id ? std::string(entry.text) : std::to_string(entry.id)) + ")";
     const int id = GetDlgCtrlID(control);
     check(entry.id == no_control_id ? id == 0xFFFF || id == -1 : id == entry.id,
           name + " has id " + std::to_string(id));
@@ -249,8 +255,7 @@ void check_layout(const Dialog& dialog) {
     // A label, and the MAC field, may have grown to fit their text: away from their aligned edge.
     if (entry.kind == ControlKind::label_left || entry.id == control::mac_field)
       expected.right = std::max(expected.right, place.right);
-    if (entry.kind == ControlKind::label_right)
-      expected.left = std::min(expected.left, place.left);
+    if (entry.kind == ControlKind::label_right) expected.left = std::min(expected.left, place.left);
     check(EqualRect(&place, &expected) != 0,
           name + " lies at " + std::to_string(place.left) + "," + std::to_string(place.top) +
               " size " + std::to_string(place.right - place.left) + "x" +
@@ -295,7 +300,8 @@ void check_opened_state(const Dialog& dialog) {
         "Device IP Address holds 192.168.1.200 (IPM_GETADDRESS)");
   for (const BoardRow& row : board_rows) {
     HWND bar = dialog.control(row.progress_bar);
-    check(SendMessageW(bar, PBM_GETPOS, 0, 0) == 0 && SendMessageW(bar, PBM_GETRANGE, FALSE, 0) == 100,
+    check(SendMessageW(bar, PBM_GETPOS, 0, 0) == 0 &&
+              SendMessageW(bar, PBM_GETRANGE, FALSE, 0) == 100,
           "bar " + std::to_string(row.progress_bar) + " stands at 0 of 0..100");
   }
   HWND bar = dialog.control(59393);
@@ -361,7 +367,12 @@ int controls(const std::wstring& program) {
   // Recover, from the system menu, asks first; No leaves everything as it was.
   PostMessageW(dialog.window(), WM_SYSCOMMAND, 0x20, 0);
   dialog.answer_box(Dialog::caption(), L"Recover the main board with MAC", IDNO, 10s);
-  dialog.close();
+  // Enter with the focus in a field ends the dialog, and the program with it.
+  check(wait_until([&] { return focus_of(dialog.window()) == dialog.control(control::mac_field); },
+                   10s),
+        "the focus is back in the MAC field");
+  press_key(dialog.control(control::mac_field), VK_RETURN);
+  check(dialog.ended(30s), "Enter in the MAC field ends the program");
   return failures == 0 ? 0 : 1;
 }
 
@@ -377,7 +388,8 @@ bool connect(const Dialog& dialog) {
                reinterpret_cast<LPARAM>(device_mac));
   click(dialog.control(control::connect_button));
   if (!dialog.answer_box(L"Device Status", L"Device Found", IDOK, connect_limit)) return false;
-  check(wait_until([&] { return IsWindowEnabled(dialog.control(control::program_button)) != 0; }, 10s),
+  check(wait_until([&] { return IsWindowEnabled(dialog.control(control::program_button)) != 0; },
+                   10s),
         "Program is enabled once connected");
   check_text(text_of(dialog.control(control::connect_button)), L"Disconnect Device",
              "the Connect button");
@@ -407,8 +419,7 @@ int connect_scenario(const std::wstring& program, bool device_there) {
     dialog.answer_box(L"Device Status", L"ERR_PGM00 : No Device Found", IDOK, connect_limit);
     check_text(text_of(dialog.control(control::connect_button)), L"Connect Ethernet",
                "the Connect button");
-    check(IsWindowEnabled(dialog.control(control::program_button)) == 0,
-          "Program stays disabled");
+    check(IsWindowEnabled(dialog.control(control::program_button)) == 0, "Program stays disabled");
   }
   dialog.close();
   return failures == 0 ? 0 : 1;
@@ -431,8 +442,9 @@ void save_window(HWND window, const std::wstring& file) {
   SelectObject(memory, previous);
   const DWORD row = static_cast<DWORD>((width * 3 + 3) & ~3);
   const DWORD size = row * static_cast<DWORD>(height);
-  BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                          sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+  BITMAPFILEHEADER header{
+      0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+      sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
   std::ofstream out(std::filesystem::path(file), std::ios::binary);
   out.write(reinterpret_cast<const char*>(&header), sizeof(header));
   out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
@@ -460,6 +472,69 @@ int program_scenario(const std::wstring& program, const std::vector<std::wstring
   return failures == 0 ? 0 : 1;
 }
 
+// The file-open dialog that Browse shows, given a name typed into its file name field.
+bool pick_in_file_dialog(const Dialog& dialog, const std::wstring& file) {
+  HWND picker = dialog.box(L"Open", 30s);
+  check(picker != nullptr, "Browse opens the file dialog");
+  if (picker == nullptr) return false;
+  // The file name field: a combo box (cmb13) in the Explorer-style dialog, an edit (edt1) in
+  // older ones.
+  HWND name = GetDlgItem(picker, 0x047C);
+  if (name == nullptr) name = GetDlgItem(picker, 0x0480);
+  check(name != nullptr, "the file dialog has its file name field");
+  if (name == nullptr) return false;
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+  click(GetDlgItem(picker, IDOK));
+  return wait_until([&] { return !IsWindow(picker); }, 10s);
+}
+
+int browse_scenario(const std::wstring& program, const std::wstring& small,
+                    const std::wstring& missing, const std::wstring& main_image) {
+  Dialog dialog(program);
+  if (!dialog.open() || !connect(dialog)) return 1;
+  HWND field = dialog.control(control::main_fw_field);
+  const std::wstring scanned = text_of(field);
+  check(!scanned.empty(), "the start-up scan filled MAIN FW");
+  click(dialog.control(control::browse_main));
+  pick_in_file_dialog(dialog, small);
+  dialog.answer_box(L"File Selection", L"Error Code 0x00 : Wrong file uploaded!", IDOK, 10s);
+  check_text(text_of(field), scanned, "MAIN FW after a short file");
+  click(dialog.control(control::browse_main));
+  pick_in_file_dialog(dialog, missing);
+  dialog.answer_box(L"File Selection", L"ERR_PCH00 : File Not Found", IDOK, 10s);
+  check_text(text_of(field), L"", "MAIN FW after a missing file");
+  click(dialog.control(control::browse_main));
+  pick_in_file_dialog(dialog, main_image);
+  check(wait_until([&] { return text_of(field) == main_image; }, 10s),
+        "MAIN FW shows the file picked: " + narrow(text_of(field)));
+  click(dialog.control(control::program_button));
+  dialog.answer_box(L"Program", L"Code Download Successful", IDOK, run_limit);
+  check_labels(dialog, {L"DONE!", L"DONE!", L"DONE!", L"DONE!", L"DONE!"});
+  dialog.close();
+  return failures == 0 ? 0 : 1;
+}
+
+int recover_offer(const std::wstring& program) {
+  Dialog dialog(program);
+  if (!dialog.open()) return 1;
+  SendMessageW(dialog.control(control::mac_field), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>(device_mac));
+  click(dialog.control(control::connect_button));
+  HWND none = dialog.box(L"Device Status", connect_limit);
+  check(none != nullptr && box_text(none).find(L"boot loader") != std::wstring::npos,
+        "No Device Found names the boot loader heard: " + narrow(none ? box_text(none) : L""));
+  if (none == nullptr) return 1;
+  click(GetDlgItem(none, IDOK));
+  dialog.answer_box(Dialog::caption(),
+                    L"No device answered, but the boot loader of the main board with MAC "
+                    L"12-34-56-78-9A-BC is asking for an image",
+                    IDYES, 30s);
+  dialog.answer_box(L"Program", L"Code Download Successful", IDOK, run_limit);
+  check_text(dialog.label(4), L"DONE!", "the MAIN label");
+  dialog.close();
+  return failures == 0 ? 0 : 1;
+}
+
 std::wstring log_file() {
   std::array<wchar_t, MAX_PATH> folder{};
   GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), static_cast<DWORD>(folder.size()));
@@ -477,8 +552,8 @@ int close_during_run(const std::wstring& program) {
             60s),
         "the first channel board's bar moves");
   PostMessageW(dialog.window(), WM_CLOSE, 0, 0);
-  dialog.answer_box(Dialog::caption(), L"A command is still running.\nStop it and close the program?",
-                    IDYES, 30s);
+  dialog.answer_box(Dialog::caption(),
+                    L"A command is still running.\nStop it and close the program?", IDYES, 30s);
   check(dialog.ended(60s), "the program ends once the stopped command has returned");
   std::ifstream file{std::filesystem::path(log_file())};
   const std::string log{std::istreambuf_iterator<char>(file), {}};
@@ -490,7 +565,8 @@ int close_during_run(const std::wstring& program) {
 // Whether the control has the focus; an address field's focus is in one of its four octets.
 bool focus_in(const Dialog& dialog, int id) {
   HWND focus = focus_of(dialog.window());
-  return focus != nullptr && (focus == dialog.control(id) || GetParent(focus) == dialog.control(id));
+  return focus != nullptr &&
+         (focus == dialog.control(id) || GetParent(focus) == dialog.control(id));
 }
 
 // Keys go where the focus is; each step waits until the focus has moved on.
@@ -504,7 +580,8 @@ bool press_and_follow(const Dialog& dialog, UINT key, int focus_id, const std::s
 int keyboard(const std::wstring& program) {
   Dialog dialog(program);
   if (!dialog.open()) return 1;
-  check(focus_of(dialog.window()) == dialog.control(control::mac_field), "the MAC field has the focus");
+  check(focus_of(dialog.window()) == dialog.control(control::mac_field),
+        "the MAC field has the focus");
   // Its text is selected, so typing replaces it.
   type_text(dialog.control(control::mac_field), device_mac);
   check(wait_until([&] { return text_of(dialog.control(control::mac_field)) == device_mac; }, 10s),
@@ -549,10 +626,13 @@ int wmain(int argc, wchar_t** argv) {
   if (scenario == L"connect-found") return connect_scenario(program, true);
   if (scenario == L"connect-none") return connect_scenario(program, false);
   if (scenario == L"program")
-    return program_scenario(program, argument.empty() ? all_done : split_labels(narrow(argument)), L"");
+    return program_scenario(program, argument.empty() ? all_done : split_labels(narrow(argument)),
+                            L"");
   if (scenario == L"screenshot") return program_scenario(program, all_done, argument);
   if (scenario == L"close-during-run") return close_during_run(program);
   if (scenario == L"keyboard") return keyboard(program);
+  if (scenario == L"browse" && argc > 5) return browse_scenario(program, argv[3], argv[4], argv[5]);
+  if (scenario == L"recover-offer") return recover_offer(program);
   std::fprintf(stderr, "dialog_driver: no scenario %s\n", narrow(scenario).c_str());
   return 2;
 }

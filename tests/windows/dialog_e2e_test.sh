@@ -2,8 +2,9 @@
 # vexa-update.exe, the Windows dialog, under Wine with Xvfb in the host namespace, driven by
 # dialog_driver.exe through Windows messages against the Linux vexa-sim in the device namespace:
 # the opened dialog against its layout table; Connect with a device and with none; a full
-# Program run (five images byte for byte); a channel board refused; closing during a run; and
-# Connect and Program from the keyboard alone. With DIALOG_SCREENSHOT=FILE.png, only the full run
+# Program run (five images byte for byte); a channel board refused; closing during a run;
+# Connect and Program from the keyboard alone; Browse's checks and a picked image with a name
+# outside ASCII; and Connect's offer to recover a main board heard in its boot loader. With DIALOG_SCREENSHOT=FILE.png, only the full run
 # is made, and the window after it is saved as FILE.png.
 # Usage: dialog_e2e_test.sh WINDOWS_BIN_DIR LINUX_BIN_DIR PREPARED_WINE_PREFIX
 set -euo pipefail
@@ -97,5 +98,22 @@ stop_sim
 start_sim
 drive "$images" keyboard
 same_images
+stop_sim
+
+# Browse: a short main image refused, a missing one reported, then one in another folder with a
+# name outside ASCII, which Program serves.
+picked="$prefix/drive_c/Bilder"
+mkdir "$picked"
+head -c 50 /dev/urandom >"$picked/klein.bin"
+head -c 180000 /dev/urandom >"$picked/Ärger_VEXAmain.bin"
+start_sim
+drive "$images" browse 'C:\Bilder\klein.bin' 'C:\Bilder\fehlt.bin' 'C:\Bilder\Ärger_VEXAmain.bin'
+cmp "$picked/Ärger_VEXAmain.bin" "$work/received/main.bin" || fail "the picked main image"
+stop_sim
+
+# A main board left in its boot loader: Connect hears it, and Yes to the offer recovers it.
+start_sim --in-boot-loader --bootp-interval 0.5
+drive "$images" recover-offer
+cmp "$images/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "the recovered main image"
 stop_sim
 echo PASS

@@ -161,8 +161,7 @@ std::wstring status_pane_text(HANDLE process, HWND status_bar, int pane) {
 std::vector<int> status_pane_edges(HANDLE process, HWND status_bar) {
   constexpr int most = 8;
   RemoteBuffer edges(process, most * sizeof(int));
-  const auto count =
-      static_cast<int>(SendMessageW(status_bar, SB_GETPARTS, most, edges.address()));
+  const auto count = static_cast<int>(SendMessageW(status_bar, SB_GETPARTS, most, edges.address()));
   const std::vector<unsigned char> bytes = edges.read();
   std::vector<int> found(static_cast<std::size_t>(std::clamp(count, 0, most)));
   if (bytes.size() >= found.size() * sizeof(int))
