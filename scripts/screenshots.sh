@@ -4,11 +4,20 @@
 # scale 150 %), on Qt's offscreen platform, in Noto Sans 10 pt, a common desktop font; and two of
 # its boxes: docs/dialog-failure-details.png (a failed run's box with its reasons shown) and
 # docs/dialog-recover-offer.png (Connect's question when it finds the board in its boot loader).
+# With --windows, only docs/dialog-windows.png: the Windows dialog under Wine after a full update
+# against the simulator in network namespaces (the Windows build and `make build` first).
 # Needs root (the dialog talks to the device's command port, 10) and a build with the dialog.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+#        scripts/screenshots.sh --windows [WINDOWS_BUILD_DIR [BUILD_DIR]]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ ${1:-} == --windows ]]; then
+  windows_build=${2:-$root/build-windows}
+  DIALOG_SCREENSHOT=$root/docs/dialog-windows.png bash "$root/tests/windows/dialog_e2e_test.sh" \
+    "$windows_build/bin" "${3:-$root/build}/bin" "$windows_build/wine-prefix"
+  exit 0
+fi
 build=${1:-$root/build}
 cmake --build "$build" --target dialog_screenshot
 tool=$build/bin/dialog_screenshot

@@ -427,6 +427,11 @@ int connect_scenario(const std::wstring& program, bool device_there) {
 
 // A bitmap file of the window as the screen shows it, frame and all.
 void save_window(HWND window, const std::wstring& file) {
+  // Frame and all drawn afresh, and given the time to be, before the screen is read.
+  SetForegroundWindow(window);
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(1000);
   RECT area{};
   GetWindowRect(window, &area);
   const int width = area.right - area.left;
