@@ -30,6 +30,7 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_template.h"
+#include "app/win/win_text.h"
 #include "display/dialog_texts.h"
 #include "platform/ipv4_address.h"
 #include "tests/windows/dialog_probe.h"
@@ -41,17 +42,10 @@ using namespace vexa::probe;
 
 int failures = 0;
 
-std::wstring wide(std::string_view text) {
-  return std::wstring(text.begin(), text.end());  // the layout's texts are ASCII
-}
+using win::wide;
 
 std::string narrow(const std::wstring& text) {
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
+  return win::utf8(text);
 }
 
 void check(bool held, const std::string& what) {
