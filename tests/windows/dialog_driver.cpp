@@ -9,6 +9,8 @@
 //   browse SMALL MISSING MAIN    Browse for the main image: a short file, a missing one, then
 //                                MAIN (any name), which Program then serves
 //   recover-offer                Connect finds the main board's boot loader, recovers it on Yes
+//   stop-from-menu               the Menu key during a run offers Stop; Stop ends the run and the
+//                                window stays
 //   screenshot FILE.bmp          a full update, then the window as a bitmap
 // The dialog runs in this program's working directory, so its start-up scan finds the images
 // lying there. Prints what it checked; exits 0 when all held.
@@ -30,6 +32,7 @@
 
 #include "app/control_ids.h"
 #include "app/dialog_template.h"
+#include "app/main_dialog_controller.h"
 #include "app/win/win_text.h"
 #include "display/dialog_texts.h"
 #include "platform/ipv4_address.h"
@@ -94,6 +97,7 @@ class Dialog {
   bool open() const { return window_ != nullptr; }
   HWND window() const { return window_; }
   HANDLE process() const { return process_.hProcess; }
+  DWORD process_id() const { return process_.dwProcessId; }
   HWND control(int id) const { return GetDlgItem(window_, id); }
   std::wstring label(unsigned board) const {
     return text_of(control(board_rows[board].status_label));
@@ -568,6 +572,43 @@ bool focus_in(const Dialog& dialog, int id) {
          (focus == dialog.control(id) || GetParent(focus) == dialog.control(id));
 }
 
+int stop_from_menu(const std::wstring& program) {
+  Dialog dialog(program);
+  if (!dialog.open() || !connect(dialog)) return 1;
+  click(dialog.control(control::program_button));
+  // The channel boards done, the boot server waits for the main board's read request.
+  check(wait_until([&] { return dialog.label(3) == L"DONE!" && !dialog.label(4).empty(); },
+                   run_limit),
+        "the channel boards are done and the main board's boot is under way: MAIN reads \"" +
+            narrow(dialog.label(4)) + "\"");
+  // The Menu key reaches the window though it takes no other input while the command runs.
+  press_key(focus_of(dialog.window()), VK_APPS);
+  HWND menu = nullptr;
+  wait_until(
+      [&] {
+        const std::vector<HWND> shown = top_windows_of(dialog.process_id(), L"#32768");
+        if (!shown.empty()) menu = shown.front();
+        return menu != nullptr;
+      },
+      10s);
+  check(menu != nullptr, "the Menu key opens the running command's menu");
+  if (menu == nullptr) return 1;
+  press_key(menu, VK_DOWN);
+  press_key(menu, VK_RETURN);
+  dialog.answer_box(Dialog::caption(), wide(stop_command_question), IDYES, 10s);
+  check(wait_until([&] { return dialog.label(4) == L"ERROR"; }, 60s),
+        "the MAIN label reads \"" + narrow(dialog.label(4)) + "\" (expected \"ERROR\")");
+  // The run's box, with the reasons below, is answered; the window stays open and usable.
+  HWND box = dialog.box(L"Error", 10s);
+  if (box != nullptr) click(GetDlgItem(box, IDOK));
+  check(wait_until([&] { return IsWindowEnabled(dialog.control(control::program_button)) != 0; },
+                   30s),
+        "Program can be pressed again");
+  check(IsWindow(dialog.window()) != 0, "the window stays open");
+  dialog.close();
+  return failures == 0 ? 0 : 1;
+}
+
 // Keys go where the focus is; each step waits until the focus has moved on.
 bool press_and_follow(const Dialog& dialog, UINT key, int focus_id, const std::string& what) {
   press_key(focus_of(dialog.window()), key);
@@ -632,6 +673,7 @@ int wmain(int argc, wchar_t** argv) {
   if (scenario == L"keyboard") return keyboard(program);
   if (scenario == L"browse" && argc > 5) return browse_scenario(program, argv[3], argv[4], argv[5]);
   if (scenario == L"recover-offer") return recover_offer(program);
+  if (scenario == L"stop-from-menu") return stop_from_menu(program);
   std::fprintf(stderr, "dialog_driver: no scenario %s\n", narrow(scenario).c_str());
   return 2;
 }

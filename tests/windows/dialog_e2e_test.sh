@@ -4,7 +4,8 @@
 # the opened dialog against its layout table; Connect with a device and with none; a full
 # Program run (five images byte for byte); a channel board refused; closing during a run;
 # Connect and Program from the keyboard alone; Browse's checks and a picked image with a name
-# outside ASCII; and Connect's offer to recover a main board heard in its boot loader. With DIALOG_SCREENSHOT=FILE.png, only the full run
+# outside ASCII; Connect's offer to recover a main board heard in its boot loader; and Stop from
+# the context menu while a run waits. With DIALOG_SCREENSHOT=FILE.png, only the full run
 # is made, and the window after it is saved as FILE.png.
 # Usage: dialog_e2e_test.sh WINDOWS_BIN_DIR LINUX_BIN_DIR PREPARED_WINE_PREFIX
 set -euo pipefail
@@ -115,5 +116,9 @@ stop_sim
 start_sim --in-boot-loader --bootp-interval 0.5
 drive "$images" recover-offer
 cmp "$images/VEXAmain_Größe.bin" "$work/received/main.bin" || fail "the recovered main image"
+stop_sim
+# Stop from the context menu while the boot server waits for a read request that never comes.
+start_sim --silent-after-bootp
+drive "$images" stop-from-menu
 stop_sim
 echo PASS

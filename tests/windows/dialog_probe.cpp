@@ -43,25 +43,32 @@ std::vector<HWND> children(HWND parent) {
   return found;
 }
 
-std::vector<HWND> dialogs_of(DWORD process, const std::wstring& caption) {
+std::vector<HWND> top_windows_of(DWORD process, const std::wstring& window_class) {
   struct Search {
     DWORD process;
-    const std::wstring* caption;
+    const std::wstring* window_class;
     std::vector<HWND> found;
-  } search{process, &caption, {}};
+  } search{process, &window_class, {}};
   EnumWindows(
       [](HWND window, LPARAM l) -> BOOL {
         auto* wanted = reinterpret_cast<Search*>(l);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
         if (owner == wanted->process && IsWindowVisible(window) &&
-            class_name(window) == L"#32770" && text_of(window) == *wanted->caption) {
+            class_name(window) == *wanted->window_class) {
           wanted->found.push_back(window);
         }
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+std::vector<HWND> dialogs_of(DWORD process, const std::wstring& caption) {
+  std::vector<HWND> found;
+  for (HWND window : top_windows_of(process, L"#32770"))
+    if (text_of(window) == caption) found.push_back(window);
+  return found;
 }
 
 std::wstring box_text(HWND box) {
@@ -98,24 +105,10 @@ void type_text(HWND focus, const std::wstring& text) {
 }
 
 std::wstring describe_boxes(DWORD process, HWND except) {
-  struct Search {
-    DWORD process;
-    HWND except;
-    std::wstring found;
-  } search{process, except, {}};
-  EnumWindows(
-      [](HWND window, LPARAM l) -> BOOL {
-        auto* wanted = reinterpret_cast<Search*>(l);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == wanted->process && window != wanted->except && IsWindowVisible(window) &&
-            class_name(window) == L"#32770") {
-          wanted->found += text_of(window) + L": " + box_text(window) + L"\n";
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  std::wstring found;
+  for (HWND window : top_windows_of(process, L"#32770"))
+    if (window != except) found += text_of(window) + L": " + box_text(window) + L"\n";
+  return found;
 }
 
 RemoteBuffer::RemoteBuffer(HANDLE process, std::size_t size)

@@ -25,6 +25,9 @@ std::wstring class_name(HWND window);
 // the window does not answer within 5 s.
 std::wstring text_of(HWND window);
 std::vector<HWND> children(HWND parent);
+// The visible top-level windows of process `process` of this class (#32770 for dialogs and boxes,
+// #32768 for a popup menu).
+std::vector<HWND> top_windows_of(DWORD process, const std::wstring& window_class);
 // The visible top-level dialogs (class #32770) of process `process` whose caption is `caption`.
 std::vector<HWND> dialogs_of(DWORD process, const std::wstring& caption);
 // The text a message box shows: the longest text among its static controls.
