@@ -19,26 +19,18 @@ constexpr unsigned full_bar = 100;
 QtDisplay::QtDisplay(DisplayWidgets widgets)
     : widgets_(std::move(widgets)), presenter_(showMessageBox) {}
 
-template <typename T>
-bool QtDisplay::changed(std::optional<T>& shown, const T& value) {
-  std::lock_guard lock(shown_mutex_);
-  if (shown == value) return false;
-  shown = value;
-  return true;
-}
-
 void QtDisplay::set_progress(unsigned board, unsigned position) {
   if (board >= board_count) return;
   // QProgressBar ignores a value above its maximum; a position past the end shows a full bar.
-  const int value = static_cast<int>(std::min(position, full_bar));
-  if (!changed(shown_progress_[board], value)) return;
+  const unsigned value = std::min(position, full_bar);
+  if (!sent_.progress_changed(board, value)) return;
   QProgressBar* bar = widgets_.bars[board];
-  dispatcher_.post([bar, value] { bar->setValue(value); });
+  dispatcher_.post([bar, value] { bar->setValue(static_cast<int>(value)); });
 }
 
 void QtDisplay::set_status_label(unsigned board, std::string_view text) {
   if (board >= board_count) return;
-  if (!changed(shown_labels_[board], std::string(text))) return;
+  if (!sent_.label_changed(board, text)) return;
   QLabel* label = widgets_.labels[board];
   dispatcher_.post([label, board, shown = toQString(text)] {
     label->setText(shown);
@@ -53,8 +45,8 @@ QString boardStatusName(unsigned board, const QString& status) {
 }
 
 void QtDisplay::set_status_pane(unsigned pane, std::string_view text) {
-  if (pane >= pane_count) return;
-  if (!changed(shown_panes_[pane], std::string(text))) return;
+  if (pane >= DisplayChanges::pane_count) return;
+  if (!sent_.pane_changed(pane, text)) return;
   DialogStatusBar* bar = widgets_.status_bar;
   dispatcher_.post([bar, index = static_cast<int>(pane), shown = toQString(text)] {
     bar->setPaneText(index, shown);

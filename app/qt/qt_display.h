@@ -9,11 +9,10 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "app/control_ids.h"
+#include "app/display_changes.h"
 #include "app/display_operations.h"
 #include "app/qt/message_presenter.h"
 #include "app/qt/ui_dispatcher.h"
@@ -61,21 +60,11 @@ class QtDisplay final : public DisplayOperations {
   void detach() { dispatcher_.detach(); }
 
  private:
-  static constexpr std::size_t pane_count = 2;
-
-  // Records `value` as shown and tells whether it differs from what was shown before.
-  template <typename T>
-  bool changed(std::optional<T>& shown, const T& value);
-
   DisplayWidgets widgets_;
   MessagePresenter presenter_;
   std::atomic<bool> boxes_suppressed_{false};
 
-  std::mutex shown_mutex_;
-  // Empty until the first operation: the dialog's own initialisation set the controls directly.
-  std::array<std::optional<int>, board_count> shown_progress_;
-  std::array<std::optional<std::string>, board_count> shown_labels_;
-  std::array<std::optional<std::string>, pane_count> shown_panes_;
+  DisplayChanges sent_;
 
   UiDispatcher dispatcher_;
 };

@@ -50,19 +50,11 @@ std::string box_text(std::string_view text, std::string_view details) {
 WinDisplay::WinDisplay(HWND dialog, HWND status_bar, UiCallQueue& queue)
     : dialog_(dialog), status_bar_(status_bar), queue_(queue) {}
 
-template <typename T>
-bool WinDisplay::changed(std::optional<T>& shown, const T& value) {
-  const std::lock_guard lock(shown_mutex_);
-  if (shown == value) return false;
-  shown = value;
-  return true;
-}
-
 void WinDisplay::set_progress(unsigned board, unsigned position) {
   if (board >= board_count) return;
   // The bar's range is 0..100; a position past the end shows a full bar.
   const unsigned value = std::min(position, full_bar);
-  if (!changed(shown_progress_[board], value)) return;
+  if (!sent_.progress_changed(board, value)) return;
   queue_.post([this, board, value] {
     SendDlgItemMessageW(dialog_, board_rows[board].progress_bar, PBM_SETPOS, value, 0);
   });
@@ -70,15 +62,15 @@ void WinDisplay::set_progress(unsigned board, unsigned position) {
 
 void WinDisplay::set_status_label(unsigned board, std::string_view text) {
   if (board >= board_count) return;
-  if (!changed(shown_labels_[board], std::string(text))) return;
+  if (!sent_.label_changed(board, text)) return;
   queue_.post([this, board, shown = wide(text)] {
     SetDlgItemTextW(dialog_, board_rows[board].status_label, shown.c_str());
   });
 }
 
 void WinDisplay::set_status_pane(unsigned pane, std::string_view text) {
-  if (pane >= shown_panes_.size()) return;
-  if (!changed(shown_panes_[pane], std::string(text))) return;
+  if (pane >= DisplayChanges::pane_count) return;
+  if (!sent_.pane_changed(pane, text)) return;
   queue_.post([this, pane, shown = wide(text)] {
     SendMessageW(status_bar_, SB_SETTEXTW, pane, reinterpret_cast<LPARAM>(shown.c_str()));
   });

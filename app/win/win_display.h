@@ -6,15 +6,12 @@
 
 #include <windows.h>
 
-#include <array>
 #include <atomic>
-#include <mutex>
-#include <optional>
 #include <string>
 
+#include "app/display_changes.h"
 #include "app/display_operations.h"
 #include "app/ui_call_queue.h"
-#include "display/dialog_texts.h"
 
 namespace vexa::win {
 
@@ -36,19 +33,11 @@ class WinDisplay final : public DisplayOperations {
   void suppress_message_boxes() { boxes_suppressed_ = true; }
 
  private:
-  // Whether `value` differs from what was last sent for that control, remembering it: a
-  // download reports the same position many times, and each change costs a trip to the window.
-  template <typename T>
-  bool changed(std::optional<T>& shown, const T& value);
-
   HWND dialog_;
   HWND status_bar_;
   UiCallQueue& queue_;
   std::atomic<bool> boxes_suppressed_{false};
-  std::mutex shown_mutex_;
-  std::array<std::optional<unsigned>, board_count> shown_progress_;
-  std::array<std::optional<std::string>, board_count> shown_labels_;
-  std::array<std::optional<std::string>, 2> shown_panes_;
+  DisplayChanges sent_;
 };
 
 // The text of a box, with what was seen behind a failure below it: a Windows message box has no

@@ -20,6 +20,17 @@ const Check* found(const Preflight& preflight, const std::string& name) {
   return nullptr;
 }
 
+// A pre-flight of `image` on loopback, on any free boot ports: the protocol's own need root.
+PreflightRequest loopback_request(const testing::TempImage& image) {
+  PreflightRequest request;
+  request.main_image = image.path();
+  request.local = Ipv4Address::loopback();
+  request.device = Ipv4Address::loopback();
+  request.ports.bootp = 0;
+  request.ports.tftp = 0;
+  return request;
+}
+
 TEST(PreflightFirewall, OnlyACertainDropStopsTheRun) {
   struct Case {
     const char* what;
@@ -56,12 +67,7 @@ TEST(PreflightFirewall, OnlyACertainDropStopsTheRun) {
   const testing::TempImage image(testing::pattern(1000));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PreflightRequest request;
-    request.main_image = image.path();
-    request.local = Ipv4Address::loopback();
-    request.device = Ipv4Address::loopback();
-    request.ports.bootp = 0;  // any free ports: the protocol's own need root
-    request.ports.tftp = 0;
+    PreflightRequest request = loopback_request(image);
     std::string judged_on;
     request.read_firewall = [&](const BootTraffic& traffic) {
       judged_on = traffic.interface_name;
@@ -94,12 +100,7 @@ TEST(PreflightFirewall, AWarningNamesWhatCouldNotBeJudged) {
 // run, which names them if its boot then hears no request; those about other datagrams are not.
 TEST(PreflightFirewall, KeepsTheUnjudgedRulesThatMayDropTheBootpRequest) {
   const testing::TempImage image(testing::pattern(1000));
-  PreflightRequest request;
-  request.main_image = image.path();
-  request.local = Ipv4Address::loopback();
-  request.device = Ipv4Address::loopback();
-  request.ports.bootp = 0;  // any free ports: the protocol's own need root
-  request.ports.tftp = 0;
+  PreflightRequest request = loopback_request(image);
   std::string bootp_label;
   request.read_firewall = [&](const BootTraffic& traffic) {
     bootp_label = traffic.datagrams.at(0).label;
